@@ -1,15 +1,66 @@
 #include "shell/startup.h"
 
+#include "dialogs/messages.h"
+#include "platform/database.h"
+#include "platform/version.h"
+#include "shell/frmmain.h"
+#include "shell/frmsplash.h"
 #include "shell/globals.h"
+#include "shell/userlogin.h"
 
 #include <QApplication>
+#include <QDir>
 
 namespace kelm {
+
+bool checkMainDatabase(const QString &path)
+{
+    QString why;
+    if (isKelmDatabase(path, &why))
+        return true;
+    msgBox(joinLines({QStringLiteral("Основната база данни не може да бъде използвана:"),
+                      QDir::toNativeSeparators(path), why,
+                      QStringLiteral("Програмата ще бъде затворена.")}),
+           QStringLiteral("ГРЕШКА!"), true);
+    return false;
+}
+
+QString mainWindowTitle()
+{
+    return QStringLiteral("Тревалон ") + versionFull() + QStringLiteral(" - ") + gFirmName;
+}
 
 int Main(QApplication &app)
 {
     setProgramFolder(QCoreApplication::applicationDirPath());
-    return 0 * app.exec();
+    app.setWindowIcon(QIcon(programPicture(64)));
+    // The program ends when the main window unloads, not when some dialog of the
+    // start (splash, sign-in) happens to be the last window to close.
+    app.setQuitOnLastWindowClosed(false);
+
+    if (!checkMainDatabase(gDbPath))
+        return 1;
+
+    {
+        FrmSplash splash;
+        splash.show();
+        splash.close();
+    }
+
+    if (!runUserLogin())
+        return 0;
+
+    auto *main = new FrmMain;
+    if (!main->load()) {
+        delete main;
+        return 1;
+    }
+    main->setWindowTitle(mainWindowTitle());
+    QObject::connect(main, &FrmMain::unloaded, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    main->show();
+    const int rc = app.exec();
+    delete main;
+    return rc;
 }
 
 } // namespace kelm
