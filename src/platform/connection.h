@@ -1,0 +1,129 @@
+#pragma once
+// A connection to a database file opened from a connection string, the checks
+// that a file is this program's database, and transactions.
+
+#include "platform/dberror.h"
+
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <functional>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace kelm {
+
+// Makes a handle of SQLite's own wait for another copy's lock the way every
+// connection of the program waits (short naps, up to the program's wait); a
+// statement still locked out then fails with SQLITE_BUSY (see sqliteError).
+void installBusyWait(sqlite3 *handle);
+
+// Around each statement of the data layer (and of code that steps SQLite
+// itself). While a statement waiting for another copy's lock lets the windows
+// paint, no other statement may start (refused as a lock, 3218): one of this
+// copy is in the middle of its work, and what the windows show is what they have
+// read already. A wait the statement showed ends with it.
+class StatementScope {
+public:
+    StatementScope();
+    ~StatementScope();
+    StatementScope(const StatementScope &) = delete;
+    StatementScope &operator=(const StatementScope &) = delete;
+};
+
+// The value of "Data Source=" in a connection string.
+QString dataSourceOf(const QString &connStr);
+
+class Connection {
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    // Opens the file named by "Data Source". The main database (a connection string
+    // with a password) must exist and hold this program's tables; nothing is ever
+    // created here. A scratch database is opened as it is.
+    void open(const QString &connStr);
+    void close();
+    bool isOpen() const;
+    QString dataSource() const { return m_path; }
+    QSqlDatabase &db() { return m_db; }
+
+    void beginTrans();
+    void commitTrans();
+    void rollbackTrans();
+    bool inTransaction() const { return m_inTrans; }
+
+    // Runs one statement with bound values; returns the number of rows changed.
+    int execute(const QString &sql, const QVariantList &params = {});
+    // First column of the first row, or an invalid QVariant when there is none.
+    QVariant scalar(const QString &sql, const QVariantList &params = {});
+    // Runs a query forward-only and hands each row's values, typed as a Recordset
+    // types them, to onRow (after the field names to onFields): for big read-only
+    // listings that need no recordset in between.
+    void forEachRow(const QString &sql, const QVariantList &params,
+                    const std::function<void(const QStringList &)> &onFields,
+                    const std::function<void(const QVector<QVariant> &)> &onRow);
+    // The last inserted row id of this connection.
+    qint64 lastInsertId();
+
+    // Declared type words of a table's columns, by lower-case column name.
+    const QHash<QString, QString> &columnTypes(const QString &table);
+    bool hasTable(const QString &table);
+
+private:
+    // Prepares, binds and runs one statement; a failure throws DbError.
+    QSqlQuery run(const QString &sql, const QVariantList &params, bool forwardOnly);
+
+    QSqlDatabase m_db;
+    QString m_name;
+    QString m_path;
+    bool m_inTrans = false;
+    QHash<QString, QHash<QString, QString>> m_types;
+};
+
+// Tells whether the file is an SQLite database holding this program's tables.
+// A transaction that a crash interrupted is rolled back first, so such a file is
+// never taken for a foreign one; a busy or unreadable file says so in why.
+bool isKelmDatabase(const QString &path, QString *why = nullptr);
+// isKelmDatabase, and besides the file is as long as its header says, SQLite's
+// integrity check passes and its schema is the shipped one: the same tables with
+// the same columns, types and constraints (their CREATE statements compared),
+// only indexes of the shipped schema, no trigger and no view. What a file must
+// be before it may replace the main database. damaged tells an SQLite file cut short (its length is not its
+// header's) or a database of this program that fails the integrity check from a
+// file that is not one of ours.
+bool isWholeKelmDatabase(const QString &path, QString *why = nullptr, bool *damaged = nullptr);
+// Why an SQLite file's length is not what its header says (page count times page
+// size, or a whole number of pages where the count is not kept), or "" when it is.
+QString sqliteLengthProblem(const QString &path);
+// Makes a new main database file from the schema (the build and the tests use it).
+void createDatabaseFromSchema(const QString &path);
+// The schema text compiled from data/schema.sql.
+QString schemaSql();
+
+// Runs a query forward-only on SQLite itself and hands each row to onRow as the
+// statement, to be read with sqlite3_column_*: for big read-only listings that
+// convert every value once, straight into their own form. onFields gets the
+// column names and their declared type words (upper case; empty for an
+// expression) first. Throws DbError when the query fails.
+void forEachStatementRow(Connection &conn, const QString &sql, const QVariantList &params,
+                         const std::function<void(const QStringList &names, const QStringList &types)> &onFields,
+                         const std::function<void(sqlite3_stmt *row)> &onRow);
+
+// Runs body in one transaction of the connection: committed when it returns,
+// rolled back when it throws (and the exception passed on).
+void inTransaction(Connection &conn, const std::function<void()> &body);
+
+// The distinct values of one column that are not Null, in Bulgarian alphabetical
+// order. With an index that starts with the column they are read by seeking from
+// one value to the next, so the cost follows the number of values, not of rows.
+QStringList distinctValues(Connection &conn, const QString &table, const QString &column);
+
+} // namespace kelm

@@ -1,0 +1,65 @@
+#include "platform/rowasread.h"
+
+#include "platform/sqlfunctions.h"
+#include "platform/statement.h"
+
+namespace kelm {
+
+// Tells a refused write of a row apart: the row is still there (changed by
+// another user) or gone. Read only after a write found nothing to write.
+[[noreturn]] static void throwRefusal(Connection &conn, const RowAsRead &row)
+{
+    const QVariant there = conn.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2=?")
+                                           .arg(quotedName(row.table), row.keyColumn),
+                                       {row.key});
+    if (there.isValid())
+        throw rowChangedError();
+    throw rowDeletedError();
+}
+
+qint64 updateRowAsRead(Connection &conn, const RowAsRead &row, const QStringList &columns,
+                       const QVariantList &values)
+{
+    if (!row.isValid() || columns.isEmpty())
+        throw DbError(ErrNoCurrentRecord, QStringLiteral("Няма текущ запис."));
+    const StatementScope scope;
+    sqlite3 *h = conn.isOpen() ? sqliteHandle(conn.db()) : nullptr;
+    if (!h)
+        throw DbError(ErrSql, QStringLiteral("Няма отворена връзка с базата данни."));
+    QStringList sets;
+    for (const QString &c : columns)
+        sets << quotedName(c) + QStringLiteral("=?");
+    const QString sig = signatureCall(row.columns);
+    // The check is part of the write: the row is changed only where it still
+    // holds what was read, and the statement answers what it holds now.
+    Statement st(h, QStringLiteral("UPDATE %1 SET %2 WHERE %3=? AND %4=? RETURNING %4")
+                        .arg(quotedName(row.table), sets.join(QStringLiteral(", ")), row.keyColumn, sig));
+    QVariantList params = values;
+    params << row.key << row.signature;
+    if (!st.ok() || !st.bind(params))
+        throw st.error();
+    int rc = sqlite3_step(st.get());
+    if (rc == SQLITE_DONE)
+        throwRefusal(conn, row);
+    if (rc != SQLITE_ROW)
+        throw sqliteError(rc);
+    const qint64 now = sqlite3_column_int64(st.get(), 0);
+    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE)
+        throw sqliteError(rc);
+    return now;
+}
+
+void deleteRowAsRead(Connection &conn, const RowAsRead &row)
+{
+    if (!row.isValid())
+        throw DbError(ErrNoCurrentRecord, QStringLiteral("Няма текущ запис."));
+    const int n = conn.execute(QStringLiteral("DELETE FROM %1 WHERE %2=? AND %3=?")
+                                   .arg(quotedName(row.table), row.keyColumn, signatureCall(row.columns)),
+                               {row.key, row.signature});
+    if (n == 0)
+        throwRefusal(conn, row);
+}
+
+} // namespace kelm

@@ -1,0 +1,36 @@
+#pragma once
+// Writes checked against what was read: several copies of the program share one
+// database, and a row is written back only while it still holds what was read.
+
+#include "platform/connection.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+namespace kelm {
+
+// One row as a screen read it: its table, its key, and a signature of what its
+// columns held (the stored values themselves, not their converted form). Several
+// copies of the program share one database: a row a screen read is written back
+// only while it still holds what was read, and the check is part of the write's
+// own statement. A Recordset gives it for its rows (rowAsRead).
+struct RowAsRead {
+    QString table;
+    QString keyColumn;   // "ID", or "rowid" for a scratch table
+    qint64 key = 0;
+    QStringList columns; // the columns read and compared
+    qint64 signature = 0;
+    bool isValid() const { return !table.isEmpty() && key != 0; }
+};
+
+// UPDATE row.table SET columns=values WHERE the key is row's AND the row still
+// holds what was read, in that one statement. Answers the row's new signature
+// (what it holds now, for the next write). When nothing was written, throws
+// rowChangedError() (the row holds something else now) or rowDeletedError().
+qint64 updateRowAsRead(Connection &conn, const RowAsRead &row, const QStringList &columns,
+                       const QVariantList &values);
+// DELETE the row only while it still holds what was read; refused as updateRowAsRead.
+void deleteRowAsRead(Connection &conn, const RowAsRead &row);
+
+} // namespace kelm
