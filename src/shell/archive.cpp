@@ -9,7 +9,8 @@
 #include "platform/files.h"
 #include "platform/numbers.h"
 #include "shell/companydata.h"
-#include "shell/userrules.h"
+#include "shell/restorechecks.h"
+#include "shell/yearcopy.h"
 
 #include <QApplication>
 #include <QDir>
@@ -323,6 +324,9 @@ ArchiveResult archiveSaveTo(const QString &path)
     // SQLite: a copy renamed over it would drop what another copy saves meanwhile.
     if (isDatabaseFileOrSide(path, gDbPath))
         return failed(QStringLiteral("Това е файлът с данните на програмата. Изберете друго име за архива."));
+    // A closed year's copy holds the only copy of its trips.
+    if (isYearCopy(path))
+        return failed(QStringLiteral("Това е копието на приключена година: то не се заменя. Изберете друго име за архива."));
     // A file of such a name would be taken for a scratch file left behind.
     if (isScratchNameBesideKelm(path))
         return failed(QStringLiteral("Това име е на временен файл на програмата. Изберете друго име за архива."));
@@ -362,16 +366,18 @@ ArchiveResult archiveRestoreFrom(const QString &path, const std::function<bool()
         return QStringLiteral("„%1“ не е архив с данни на програмата.\rДанните не са променени.").arg(path);
     };
     // What would stop the program after the restore: no company row stops the
-    // next start, no administrator leaves nobody who can sign in.
+    // next start, no administrator leaves nobody who can manage the users, and
+    // row counters at their end fail every save.
     auto unusable = [&path](Connection &c) {
         if (c.scalar(QStringLiteral("SELECT count(*) FROM KelmCfg")).toInt() == 0)
             return QStringLiteral("„%1“ не съдържа данни за фирмата.\rДанните не са променени.").arg(path);
-        bool admin = false; // one who could sign in, by the sign-in's own rule
-        c.forEachRow(QStringLiteral("SELECT Ime, Password FROM Users WHERE Vid='A'"), {}, {},
-                     [&admin](const QVector<QVariant> &row) { admin = admin || canSignIn(row.at(0), row.at(1)); });
-        if (!admin)
-            return QStringLiteral("„%1“ не съдържа администратор: след зареждането никой не би могъл да влезе "
-                                  "в програмата.\rДанните не са променени.")
+        if (!hasAdministratorWhoCanSignIn(c))
+            return QStringLiteral("„%1“ не съдържа администратор, който може да влезе в програмата: след "
+                                  "зареждането никой не би могъл да влезе като администратор.\rДанните не са променени.")
+                .arg(path);
+        if (!leavesRoomForNewRows(c))
+            return QStringLiteral("„%1“ няма място за нови записи: номерата на записите в него са стигнали "
+                                  "най-голямото възможно число.\rДанните не са променени.")
                 .arg(path);
         return QString();
     };

@@ -27,7 +27,8 @@ struct ArchiveResult {
 // Writes a copy of the live database (SQLite's own backup, consistent even while
 // screens are open) to path, replacing a file already there. The copy is never
 // readable by anyone who cannot read Kelm.mdb. A path that is Kelm.mdb or one of
-// SQLite's files beside it, by any name, is refused and nothing is touched.
+// SQLite's files beside it, or a closed year's copy (isYearCopy), by any name, is
+// refused and nothing is touched.
 ArchiveResult archiveSaveTo(const QString &path);
 // Replaces the data of Kelm.mdb by the archive at path, in place: the file keeps
 // its owner, group and permissions. A file that is not a whole database of this

@@ -96,6 +96,7 @@ private slots:
     void linesMoveAndHide();
     void numbersTakeRoomOrGetSmaller();
     void pdfExport();
+    void noReportReplacesADatabase();
 };
 
 void TestReportRuntime::pagination_data()
@@ -575,6 +576,61 @@ void TestReportRuntime::pdfExport()
         QVERIFY2(m.text.contains(QStringLiteral("файлът с данните на програмата")), qPrintable(m.text));
     QVERIFY(kelm.open(QIODevice::ReadOnly));
     QCOMPARE(kelm.readAll(), before);
+}
+
+// Nothing but an archive writes over a database: a PDF or a print to a file named
+// as a closed year's copy ("2026.arh", the only copy of its trips), or as any other
+// database, or led to one by a link, is refused naming the file, and the file stays.
+void TestReportRuntime::noReportReplacesADatabase()
+{
+    TestDb db;
+    const QString year = db.folder() + QStringLiteral("/2026.arh");
+    QVERIFY(QFile::copy(gDbPath, year));
+    QFile copy(year);
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    const QByteArray before = copy.readAll();
+    copy.close();
+    const QString link = db.folder() + QStringLiteral("/година.pdf");
+    QVERIFY(QFile::link(year, link));
+    auto r = makeReport(3);
+    ReportPreview pv(r.get());
+    pv.reload();
+    MessageCapture cap;
+    // The question whether to replace the file already there is answered yes.
+    QTimer replace;
+    connect(&replace, &QTimer::timeout, &replace, [&replace] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            box->button(QMessageBox::Yes)->click();
+            replace.stop();
+        }
+    });
+    replace.start(0);
+    QTimer::singleShot(0, [&link] {
+        auto *dlg = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dlg);
+        dlg->selectFile(link);
+        QMetaObject::invokeMethod(dlg, "accept", Qt::QueuedConnection);
+    });
+    pv.cmdPdf->click();
+    replace.stop();
+    QTimer::singleShot(0, [&year] {
+        auto *dlg = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dlg);
+        auto *printers = dlg->findChild<QComboBox *>(QStringLiteral("printers"));
+        auto *file = dlg->findChild<QLineEdit *>(QStringLiteral("filename"));
+        QVERIFY(printers && file);
+        printers->setCurrentIndex(printers->count() - 1); // print to a PDF file
+        file->setText(year);
+        dlg->accept();
+    });
+    pv.cmdPrint->click();
+    QCOMPARE(cap.shown.size(), 2);
+    QVERIFY2(cap.shown.at(0).text.contains(QStringLiteral("„%1“").arg(link)), qPrintable(cap.shown.at(0).text));
+    QVERIFY2(cap.shown.at(1).text.contains(QStringLiteral("„%1“").arg(year)), qPrintable(cap.shown.at(1).text));
+    for (const ShownMessage &m : cap.shown)
+        QVERIFY2(m.text.contains(QStringLiteral("файл с данни")), qPrintable(m.text));
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), before);
 }
 
 QTEST_MAIN(TestReportRuntime)
