@@ -58,7 +58,7 @@ void unlinkSqliteFiles(const QByteArray &encodedPath, bool withDatabase)
         ::unlink(encodedPath.constData());
 }
 
-void unlinkPlainSqliteFiles(const QByteArray &encodedPath)
+void unlinkPlainSqliteFiles(const QByteArray &encodedPath, bool withDatabase)
 {
     auto unlinkPlain = [](const QByteArray &name) {
         struct stat st;
@@ -67,7 +67,8 @@ void unlinkPlainSqliteFiles(const QByteArray &encodedPath)
     };
     for (const char *side : kSqliteSideEndings)
         unlinkPlain(encodedPath + side);
-    unlinkPlain(encodedPath);
+    if (withDatabase)
+        unlinkPlain(encodedPath);
 }
 
 QByteArray sqliteHeaderOf(const QString &path)

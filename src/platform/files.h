@@ -27,7 +27,7 @@ void unlinkSqliteFiles(const QByteArray &encodedPath, bool withDatabase = true);
 
 // The same, for files in a folder other users may write: each name goes only
 // where it is a regular file; a link, a pipe or a device under it stays.
-void unlinkPlainSqliteFiles(const QByteArray &encodedPath);
+void unlinkPlainSqliteFiles(const QByteArray &encodedPath, bool withDatabase = true);
 
 // The first 100 bytes of an SQLite database (its header: the page size, the
 // application's own number at 68) when path is a regular file that begins as one,

@@ -103,7 +103,7 @@ bool removeIfLeft(const QString &path)
     if (::lstat(name.constData(), &st) != 0) {
         if (errno != ENOENT)
             return false;
-        unlinkSqliteFiles(name, false);
+        unlinkPlainSqliteFiles(name, false);
         return true;
     }
     // Never Kelm.mdb under another name: closing a descriptor of it would let go
@@ -118,7 +118,7 @@ bool removeIfLeft(const QString &path)
     struct stat held;
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && ::lstat(name.constData(), &st) == 0
         && sameFile(held, st)) {
-        unlinkSqliteFiles(name, false);
+        unlinkPlainSqliteFiles(name, false);
         gone = ::unlink(name.constData()) == 0;
     }
     ::close(fd);

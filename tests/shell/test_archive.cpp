@@ -936,16 +936,24 @@ void TestArchive::scratchFilesOfAKilledCommandAreRemoved()
                                 QStringLiteral("2026.arh"), QStringLiteral("Kelm.mdb.part7")};
     for (const QString &name : left + others)
         make(name);
+    // A pipe and a link under such names are nobody's scratch files: they stay.
+    QCOMPARE(::mkfifo(QFile::encodeName(folder + QStringLiteral("/Kelm.mdb.part9-journal")).constData(), 0600), 0);
+    QVERIFY(QFile::link(archive, folder + QStringLiteral("/2026.arh.part4-wal")));
     // Kelm.mdb.part7 is another copy's restore in progress: it holds its lock.
     const int held = ::open(QFile::encodeName(folder + QStringLiteral("/Kelm.mdb.part7")).constData(), O_RDONLY);
     QCOMPARE(::flock(held, LOCK_EX), 0);
     const ArchiveResult r = archiveRestoreFrom(archive, [] { return true; });
     QVERIFY2(r.ok, qPrintable(r.message));
-    QCOMPARE(scratchIn(folder), QStringList({QStringLiteral("Kelm.mdb.part7"), QStringLiteral("Kelm.mdb.partial"),
+    QCOMPARE(scratchIn(folder), QStringList({QStringLiteral("2026.arh.part4-wal"), QStringLiteral("Kelm.mdb.part7"),
+                                             QStringLiteral("Kelm.mdb.part9-journal"), QStringLiteral("Kelm.mdb.partial"),
                                              QStringLiteral("бележка.part")}));
     ::close(held);
     QVERIFY(closeYear(QDate(2026, 12, 31)).ok);
-    QCOMPARE(scratchIn(folder), QStringList({QStringLiteral("Kelm.mdb.partial"), QStringLiteral("бележка.part")}));
+    QCOMPARE(scratchIn(folder), QStringList({QStringLiteral("2026.arh.part4-wal"), QStringLiteral("Kelm.mdb.part9-journal"),
+                                             QStringLiteral("Kelm.mdb.partial"), QStringLiteral("бележка.part")}));
+    QVERIFY(bytesOf(archive).startsWith("SQLite format 3"));
+    QVERIFY(QFile::remove(folder + QStringLiteral("/2026.arh.part4-wal")));
+    QVERIFY(QFile::remove(folder + QStringLiteral("/Kelm.mdb.part9-journal")));
     // An archive is never given such a name: the next start would take it for a leftover.
     QVERIFY(!archiveSaveTo(folder + QStringLiteral("/2026.arh.part3")).ok);
     QVERIFY(!QFile::exists(folder + QStringLiteral("/2026.arh.part3")));
