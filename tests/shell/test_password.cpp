@@ -588,6 +588,11 @@ void TestPassWord::whiteSpaceAndKindsNotALetterAreRefused()
         {QStringLiteral("Нов"), QStringLiteral("\u3164"), QStringLiteral("C"), noPassword},
         {QStringLiteral("Нов"), QStringLiteral("\u2800\u2800"), QStringLiteral("C"), noPassword},
         {QStringLiteral("Нов"), QStringLiteral("\u115f\u1160\uffa0"), QStringLiteral("C"), noPassword},
+        // A control character cannot be typed back into the sign-in's one line.
+        {QStringLiteral("Ив\tан"), QStringLiteral("п"), QStringLiteral("C"),
+         QStringLiteral("Името на потребителя съдържа нов ред или управляващ знак!\rМоля, въведете името на един ред!")},
+        {QStringLiteral("Нов"), QStringLiteral("па\tрола"), QStringLiteral("C"),
+         QStringLiteral("Паролата съдържа нов ред или управляващ знак!\rМоля, въведете паролата на един ред!")},
         {QStringLiteral("Нов"), QStringLiteral("п"), QStringLiteral("1"), QStringLiteral("Вид достъп не е буква!") + oneLetter},
         {QStringLiteral("Нов"), QStringLiteral("п"), QStringLiteral("*"), QStringLiteral("Вид достъп не е буква!") + oneLetter},
         {QStringLiteral("Нов"), QStringLiteral("п"), QString(), QStringLiteral("Няма въведен вид достъп!") + oneLetter},
