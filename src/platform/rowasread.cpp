@@ -17,8 +17,8 @@ namespace kelm {
     throw rowDeletedError();
 }
 
-qint64 updateRowAsRead(Connection &conn, const RowAsRead &row, const QStringList &columns,
-                       const QVariantList &values)
+qint64 writeRowAsRead(Connection &conn, const RowAsRead &row, const QStringList &columns,
+                      const QVariantList &values)
 {
     if (!row.isValid() || columns.isEmpty())
         throw DbError(ErrNoCurrentRecord, QStringLiteral("Няма текущ запис."));
@@ -49,6 +49,13 @@ qint64 updateRowAsRead(Connection &conn, const RowAsRead &row, const QStringList
     if (rc != SQLITE_DONE)
         throw sqliteError(rc);
     return now;
+}
+
+void updateRowAsRead(Connection &conn, RowAsRead &row, const QStringList &columns, const QVariantList &values)
+{
+    const qint64 was = row.signature;
+    row.signature = writeRowAsRead(conn, row, columns, values);
+    conn.onRollback([&row, was] { row.signature = was; });
 }
 
 void deleteRowAsRead(Connection &conn, const RowAsRead &row)
