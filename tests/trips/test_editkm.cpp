@@ -644,6 +644,27 @@ void TestEditKM::keysInAnOpenCell()
     w.cmdClose->click();
     QCOMPARE(db.scalar("SELECT km FROM tabl WHERE Marsh='Първи ден'").toInt(), 30);
     QCOMPARE(db.scalar("SELECT bruto FROM tabl WHERE Marsh='Първи ден'").toDouble(), 300.0);
+
+    // A click on the current row's "Км" and digits typed straight after it go
+    // into that cell.
+    EditKM again;
+    QVERIFY(again.load());
+    showActive(&again);
+    g = again.GridEX1;
+    QTest::keyClick(g, Qt::Key_F4);
+    QCoreApplication::processEvents();
+    const QString route = g->text(g->currentRow(), 2);
+    const QModelIndex km = g->model()->index(g->visualRow(g->currentRow()), 4);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(km).center());
+    QTest::keyClicks(g, "250");
+    QVERIFY(g->isEditing());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
+    QVERIFY(!g->isEditing());
+    again.cmdClose->click();
+    QVERIFY(mc.shown.isEmpty());
+    QCOMPARE(route, QStringLiteral("А-маршрут")); // 10 t at an agreed 0,1
+    QCOMPARE(db.scalar("SELECT km FROM tabl WHERE Marsh=?", {route}).toInt(), 250);
+    QCOMPARE(db.scalar("SELECT bruto FROM tabl WHERE Marsh=?", {route}).toDouble(), 250.0);
 }
 
 // "Затвори" pressed on a cell holding a refused value: one message, the screen
