@@ -64,6 +64,11 @@ const QString kTripFields = QStringLiteral("SELECT ID,Data,Marsh,Tovar,kola,KM,T
 // beside Fakt 0 and is free; a trip left ticked without a number (by a program
 // stopped while its invoicing screen was open) is on no invoice either.
 const QString kFreeTrip = QStringLiteral("(COALESCE(Fakt,0)=0 OR NomFakt=?)");
+// A trip on the invoice whose number (never kNoInvoice) is bound to its one
+// parameter: that number and not free. The correction of an invoice lists such
+// trips and its closing rewrites only trips still such, so a trip whose mark was
+// taken off is neither shown on its old invoice nor put back on it.
+const QString kOnInvoice = QStringLiteral("(NomFakt=? AND COALESCE(Fakt,0)<>0)");
 
 QVector<InvoiceTrip> readTrips(Connection &db, const QString &sql, const QVariantList &params)
 {
@@ -105,7 +110,8 @@ QVector<InvoiceTrip> readInvoiceTrips(Connection &db, const QString &nomFakt)
     // All zeros is no invoice: it would be every trip not yet invoiced.
     if (nomFakt == kNoInvoice)
         return {};
-    return readTrips(db, kTripFields + QStringLiteral("WHERE NomFakt=? ORDER BY ID"), {nomFakt});
+    return readTrips(db, kTripFields + QStringLiteral("WHERE ") + kOnInvoice + QStringLiteral(" ORDER BY ID"),
+                     {nomFakt});
 }
 
 QString invoiceNumberOf(const QString &entry)
@@ -332,7 +338,8 @@ InvoiceSession::CloseResult InvoiceSession::close(Connection &db, const QDate &t
                 for (const InvoiceTrip &t : m_trips) {
                     const bool keep = printed() ? m_printedIds.contains(t.id) : t.fakt;
                     const int n = db.execute(QStringLiteral("UPDATE tabl SET Fakt=?, NomFakt=?, DateMod=?, TimeMod=? "
-                                                            "WHERE ID=? AND NomFakt=?"),
+                                                            "WHERE ID=? AND ")
+                                                 + kOnInvoice,
                                              {keep, keep ? m_number : kNoInvoice, today, now, t.id, t.nomFakt});
                     if (n == 1)
                         ++r.rows;

@@ -935,6 +935,10 @@ void TestFaktura::aTripUnmarkedInItsCorrectionIsInvoicedAgain()
             "NomFakt) VALUES ('2004-03-20', 'С3333СС', 'A01', 'Ловеч', ?, 'Пясък', 10, 10, 0.3, 30, 0, 0, 1, "
             "'0000000045')",
             {kClient});
+    db.exec("INSERT INTO tabl (Data, kola, kod, Marsh, Klient, Tovar, km, ton, Tarifa, bruto, procent, neto, Fakt, "
+            "NomFakt) VALUES ('2004-02-20', 'С3333СС', 'A01', 'Троян', ?, 'Пясък', 10, 10, 0.3, 30, 0, 0, 1, "
+            "'0000000045')",
+            {kClient});
     MessageCapture mc;
     {
         gSeekMode = QStringLiteral("EditKurs");
@@ -952,6 +956,21 @@ void TestFaktura::aTripUnmarkedInItsCorrectionIsInvoicedAgain()
     }
     QCOMPARE(db.scalar("SELECT Fakt FROM tabl WHERE Marsh='Ловеч'").toInt(), 0);
     QCOMPARE(nom(db, "Ловеч"), QStringLiteral("0000000045"));
+
+    {
+        // It is no longer on invoice 45: its correction neither shows it nor puts it back.
+        gSeekMode = QStringLiteral("EditFakt");
+        DiaSeek::instance().FakturaNom = QStringLiteral("0000000045");
+        Faktura e;
+        QVERIFY(e.load());
+        e.show();
+        QCOMPARE(shownRoutes(e), QStringList{"Троян"});
+        tickRoute(e, "Троян");
+        tickRoute(e, "Троян");
+        QVERIFY(e.close());
+        QCOMPARE(db.scalar("SELECT Fakt FROM tabl WHERE Marsh='Ловеч'").toInt(), 0);
+        QCOMPARE(db.scalar("SELECT Fakt FROM tabl WHERE Marsh='Троян'").toInt(), 1);
+    }
 
     newInvoiceCriteria();
     CreateTempTable("TempPlaten");
