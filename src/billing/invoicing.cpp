@@ -64,11 +64,6 @@ const QString kTripFields = QStringLiteral("SELECT ID,Data,Marsh,Tovar,kola,KM,T
 // beside Fakt 0 and is free; a trip left ticked without a number (by a program
 // stopped while its invoicing screen was open) is on no invoice either.
 const QString kFreeTrip = QStringLiteral("(COALESCE(Fakt,0)=0 OR NomFakt=?)");
-// A trip on the invoice whose number (never kNoInvoice) is bound to its one
-// parameter: that number and not free. The correction of an invoice lists such
-// trips and its closing rewrites only trips still such, so a trip whose mark was
-// taken off is neither shown on its old invoice nor put back on it.
-const QString kOnInvoice = QStringLiteral("(NomFakt=? AND COALESCE(Fakt,0)<>0)");
 
 QVector<InvoiceTrip> readTrips(Connection &db, const QString &sql, const QVariantList &params)
 {
@@ -110,8 +105,7 @@ QVector<InvoiceTrip> readInvoiceTrips(Connection &db, const QString &nomFakt)
     // All zeros is no invoice: it would be every trip not yet invoiced.
     if (nomFakt == kNoInvoice)
         return {};
-    return readTrips(db, kTripFields + QStringLiteral("WHERE ") + kOnInvoice + QStringLiteral(" ORDER BY ID"),
-                     {nomFakt});
+    return readTrips(db, kTripFields + QStringLiteral("WHERE NomFakt=? ORDER BY ID"), {nomFakt});
 }
 
 QString invoiceNumberOf(const QString &entry)
@@ -152,9 +146,11 @@ void InvoiceSession::setTrips(const QVector<InvoiceTrip> &trips)
     m_printedIds.clear();
     m_printedNumber.clear();
     m_pendingRow = -1;
-    // An issued invoice comes with every trip on it; a new one with none.
+    // An issued invoice comes with its trips ticked as stored (a trip whose mark
+    // "Корекция на курс" took off keeps the number but is off the invoice, and
+    // stays so unless ticked here); a new one with none.
     for (auto &t : m_trips)
-        t.fakt = m_mode == EditFakt;
+        t.fakt = m_mode == EditFakt && t.fakt;
     recount();
 }
 
@@ -338,8 +334,7 @@ InvoiceSession::CloseResult InvoiceSession::close(Connection &db, const QDate &t
                 for (const InvoiceTrip &t : m_trips) {
                     const bool keep = printed() ? m_printedIds.contains(t.id) : t.fakt;
                     const int n = db.execute(QStringLiteral("UPDATE tabl SET Fakt=?, NomFakt=?, DateMod=?, TimeMod=? "
-                                                            "WHERE ID=? AND ")
-                                                 + kOnInvoice,
+                                                            "WHERE ID=? AND NomFakt=?"),
                                              {keep, keep ? m_number : kNoInvoice, today, now, t.id, t.nomFakt});
                     if (n == 1)
                         ++r.rows;
@@ -402,7 +397,7 @@ int InvoiceSession::readAgain(const QVector<InvoiceTrip> &trips)
         const auto tick = ticks.constFind(t.id);
         if (tick != ticks.constEnd())
             ++stayed;
-        t.fakt = tick != ticks.constEnd() ? *tick : m_mode == EditFakt;
+        t.fakt = tick != ticks.constEnd() ? *tick : m_mode == EditFakt && t.fakt;
     }
     m_printedIds.clear();
     m_printedNumber.clear();

@@ -958,17 +958,23 @@ void TestFaktura::aTripUnmarkedInItsCorrectionIsInvoicedAgain()
     QCOMPARE(nom(db, "Ловеч"), QStringLiteral("0000000045"));
 
     {
-        // It is no longer on invoice 45: its correction neither shows it nor puts it back.
+        // Invoice 45 shows it unticked, off the invoice; a correction of 45 lets it go.
         gSeekMode = QStringLiteral("EditFakt");
         DiaSeek::instance().FakturaNom = QStringLiteral("0000000045");
         Faktura e;
         QVERIFY(e.load());
         e.show();
-        QCOMPARE(shownRoutes(e), QStringList{"Троян"});
+        e.Form_Activate();
+        QCOMPARE(shownRoutes(e), (QStringList{"Троян", "Ловеч"}));
+        QCOMPARE(e.GridEX1->rowStyle(e.GridEX1->rowAtVisual(0)), QStringLiteral("Platen"));
+        QVERIFY(e.GridEX1->rowStyle(e.GridEX1->rowAtVisual(1)).isEmpty());
+        QCOMPARE(e.Label4->text(), QStringLiteral("30,00лв."));
         tickRoute(e, "Троян");
         tickRoute(e, "Троян");
         QVERIFY(e.close());
+        QCOMPARE(nom(db, "Ловеч"), kNoInvoice);
         QCOMPARE(db.scalar("SELECT Fakt FROM tabl WHERE Marsh='Ловеч'").toInt(), 0);
+        QCOMPARE(nom(db, "Троян"), QStringLiteral("0000000045"));
         QCOMPARE(db.scalar("SELECT Fakt FROM tabl WHERE Marsh='Троян'").toInt(), 1);
     }
 
