@@ -196,7 +196,7 @@ QString serverType(const SchemaColumn &column)
     return QString();
 }
 
-QStringList serverSchemaStatements(const ShippedSchema &schema, bool withShippedRows)
+QStringList serverTableStatements(const ShippedSchema &schema)
 {
     QStringList out;
     for (const SchemaTable &t : schema.tables) {
@@ -209,6 +209,19 @@ QStringList serverSchemaStatements(const ShippedSchema &schema, bool withShipped
         }
         out << QStringLiteral("CREATE TABLE %1 (%2)").arg(pgQuoted(t.name), cols.join(QStringLiteral(", ")));
     }
+    // One row at most: its key can only be true.
+    out << QStringLiteral("CREATE TABLE %1 (\"One\" boolean PRIMARY KEY DEFAULT true CHECK (\"One\"), "
+                          "\"Generation\" integer NOT NULL)")
+               .arg(pgQuoted(QLatin1String(kGenerationTable)));
+    out << QStringLiteral("INSERT INTO %1 (\"Generation\") VALUES (%2)")
+               .arg(pgQuoted(QLatin1String(kGenerationTable)))
+               .arg(schema.generation);
+    return out;
+}
+
+QStringList serverIndexStatements(const ShippedSchema &schema)
+{
+    QStringList out;
     for (const SchemaIndex &i : schema.indexes) {
         QStringList cols;
         for (const QString &c : i.columns)
@@ -217,13 +230,12 @@ QStringList serverSchemaStatements(const ShippedSchema &schema, bool withShipped
                    .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), pgQuoted(i.name), pgQuoted(i.table),
                         cols.join(QStringLiteral(", ")));
     }
-    // One row at most: its key can only be true.
-    out << QStringLiteral("CREATE TABLE %1 (\"One\" boolean PRIMARY KEY DEFAULT true CHECK (\"One\"), "
-                          "\"Generation\" integer NOT NULL)")
-               .arg(pgQuoted(QLatin1String(kGenerationTable)));
-    out << QStringLiteral("INSERT INTO %1 (\"Generation\") VALUES (%2)")
-               .arg(pgQuoted(QLatin1String(kGenerationTable)))
-               .arg(schema.generation);
+    return out;
+}
+
+QStringList serverSchemaStatements(const ShippedSchema &schema, bool withShippedRows)
+{
+    QStringList out = serverTableStatements(schema) + serverIndexStatements(schema);
     if (withShippedRows) {
         for (const ShippedRow &r : schema.rows) {
             QStringList cols, vals;

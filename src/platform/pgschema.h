@@ -71,6 +71,10 @@ QString serverType(const SchemaColumn &column);
 // database, with the generation row; withShippedRows adds the rows a new
 // database ships with (a copy of an existing database brings its own).
 QStringList serverSchemaStatements(const ShippedSchema &schema, bool withShippedRows);
+// Its parts, for a copy that fills the tables before indexing them: the tables
+// with the generation row, and the indexes.
+QStringList serverTableStatements(const ShippedSchema &schema);
+QStringList serverIndexStatements(const ShippedSchema &schema);
 
 // A name quoted for the server, keeping its case.
 QString pgQuoted(const QString &name);
