@@ -857,7 +857,9 @@ void TestKlients::filesOfAnotherCurrencyAreRefused()
     {
         Connection c;
         c.open("PROVIDER=Microsoft.Jet.OLEDB.4.0;Data Source=" + earlier + ";");
-        c.execute("ALTER TABLE KlientsFile DROP COLUMN Valuta");
+        c.execute("CREATE TABLE Subject AS SELECT Klient, StartData, EndData FROM KlientsFile");
+        c.execute("DROP TABLE KlientsFile");
+        c.execute("ALTER TABLE Subject RENAME TO KlientsFile");
         c.execute("PRAGMA user_version = 1");
     }
     useCurrency(Currency::Euro);
@@ -867,7 +869,10 @@ void TestKlients::filesOfAnotherCurrencyAreRefused()
     {
         Connection c;
         c.open("PROVIDER=Microsoft.Jet.OLEDB.4.0;Data Source=" + unknown + ";");
-        c.execute("UPDATE KlientsFile SET Valuta='USD'");
+        c.execute("CREATE TABLE Subject AS SELECT Klient, StartData, EndData, 'USD' AS Valuta FROM KlientsFile");
+        c.execute("DROP TABLE KlientsFile");
+        c.execute("ALTER TABLE Subject RENAME TO KlientsFile");
+        c.execute("PRAGMA user_version = 2");
     }
 
     setSeek(kAlen, "01.05.2004", "31.05.2004");
