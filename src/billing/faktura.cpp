@@ -127,6 +127,10 @@ bool Faktura::load()
             m_title = QStringLiteral("Курсове за ") + m_criteria.client + QStringLiteral(" от ")
                       + formatDate(m_criteria.start) + QStringLiteral(" до ") + formatDate(m_criteria.end);
             trips = readList();
+            // Leva data cannot give a lawful invoice for a trip of the euro's
+            // days: the user hears so, and of the conversion, then goes on.
+            if (needsEuroInvoiceNotice(dataCurrency(), trips))
+                DiaInf::show(QStringLiteral("ВНИМАНИЕ!"), euroInvoiceNotice());
         } else {
             cmdFakt->setEnabled(false); // the number is the invoice's own
             sNomFakt = DiaSeek::instance().FakturaNom;

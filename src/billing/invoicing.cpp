@@ -5,6 +5,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kelm {
@@ -87,6 +88,26 @@ QVector<InvoiceTrip> readTrips(Connection &db, const QString &sql, const QVarian
 }
 
 } // namespace
+
+QDate euroInvoicesFrom()
+{
+    return QDate(2026, 1, 1);
+}
+
+bool needsEuroInvoiceNotice(Currency data, const QVector<InvoiceTrip> &trips)
+{
+    if (data != Currency::Leva)
+        return false;
+    return std::any_of(trips.cbegin(), trips.cend(),
+                       [](const InvoiceTrip &t) { return t.data.isValid() && t.data >= euroInvoicesFrom(); });
+}
+
+QString euroInvoiceNotice()
+{
+    return QStringLiteral("От %1 фактурите се издават само в евро, а данните на програмата са в лева.\r"
+                          "Преминете към евро с командата „Преминаване към евро“ от менюто „Служебна“.")
+        .arg(formatDate(euroInvoicesFrom()));
+}
 
 QVector<InvoiceTrip> readUninvoicedTrips(Connection &db, const InvoiceCriteria &c)
 {

@@ -13,6 +13,7 @@
 #include <QVector>
 
 // An invoice number has the length of the trips' own field, kInvoiceNumberLength.
+#include "common/currency.h"
 #include "trips/tripsave.h"
 
 namespace kelm {
@@ -67,6 +68,14 @@ struct InvoiceCriteria {
     QDate end;
 };
 QVector<InvoiceTrip> readUninvoicedTrips(Connection &db, const InvoiceCriteria &c);
+
+// The first day on which invoices are issued in euro only (1 January 2026).
+QDate euroInvoicesFrom();
+// Whether a new invoice of these trips, in data of that currency, is first told
+// that invoices are in euro from that day: leva data and a trip of that day or
+// later. The notice names the command that converts the data.
+bool needsEuroInvoiceNotice(Currency data, const QVector<InvoiceTrip> &trips);
+QString euroInvoiceNotice();
 // The trips of an issued invoice; none for all zeros, which is no invoice.
 QVector<InvoiceTrip> readInvoiceTrips(Connection &db, const QString &nomFakt);
 

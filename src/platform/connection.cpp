@@ -624,6 +624,19 @@ bool Connection::hasTable(const QString &table)
     return !columnTypes(table).isEmpty();
 }
 
+int storedGeneration(const QString &path)
+{
+    QByteArray h;
+    qint64 length = 0;
+    if (!readHead(path, 100, &h, &length) || h.size() < 100 || !h.startsWith(sqliteMagic()))
+        return -1;
+    // Bytes 60-63: the user version, big-endian.
+    quint32 v = 0;
+    for (int i = 60; i < 64; ++i)
+        v = (v << 8) | uchar(h.at(i));
+    return int(qint32(v));
+}
+
 bool hasSchemaOfGeneration(Connection &conn, int generation, QString *why)
 {
     const StatementScope scope;

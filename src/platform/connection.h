@@ -120,6 +120,9 @@ bool isWholeKelmDatabase(const QString &path, QString *why = nullptr, bool *dama
 // Why an SQLite file's length is not what its header says (page count times page
 // size, or a whole number of pages where the count is not kept), or "" when it is.
 QString sqliteLengthProblem(const QString &path);
+// The schema generation a database file records (PRAGMA user_version, read from
+// its header through SQLite's own handle), or -1 when it has no SQLite header.
+int storedGeneration(const QString &path);
 // Whether the open database's schema is exactly the one of the given generation
 // (as isWholeKelmDatabase compares it); why says why not.
 bool hasSchemaOfGeneration(Connection &conn, int generation, QString *why = nullptr);

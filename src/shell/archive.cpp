@@ -378,8 +378,8 @@ ArchiveResult archiveRestoreFrom(const QString &path, const std::function<bool()
         if (damaged)
             return QStringLiteral("„%1“ е повреден или непълен архив.\r%2\rДанните не са променени.").arg(path, why);
         // A database of a later version of the program is told so.
-        if (why.contains(QStringLiteral("по-нова версия")))
-            return QStringLiteral("„%1“: %2\rДанните не са променени.").arg(path, why);
+        if (const int g = storedGeneration(file); g > kSchemaGeneration)
+            return QStringLiteral("„%1“: %2\rДанните не са променени.").arg(path, newerGenerationText(g));
         return QStringLiteral("„%1“ не е архив с данни на програмата.\rДанните не са променени.").arg(path);
     };
     // What would stop the program after the restore: no company row stops the

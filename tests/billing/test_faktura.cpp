@@ -1,6 +1,7 @@
 #include "billing/diafakt.h"
 #include "billing/faktura.h"
 #include "billing/fakturareport.h"
+#include "common/currency.h"
 #include "common/globals.h"
 #include "dialogs/dialog.h"
 #include "dialogs/diaseek.h"
@@ -132,6 +133,7 @@ class TestFaktura : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void init() { newInvoiceCriteria(); }
+    void cleanup() { setDataCurrency(Currency::Leva); }
     void newInvoiceTickNumberPrintClose();
     void emptyListsAndEmptyPrint();
     void numberDialog();
@@ -145,6 +147,7 @@ private Q_SLOTS:
     void printoutPdfAndScreen();
     void targetOpensTheScreen();
     void activationMovesOneRowDown();
+    void levaInvoicingOfEuroDaysTellsOfTheConversion();
     void aRefusedClosingLeavesOutEveryTripInvoicedElsewhere();
     void aTripUnmarkedInItsCorrectionIsInvoicedAgain();
 };
@@ -998,6 +1001,49 @@ void TestFaktura::aTripUnmarkedInItsCorrectionIsInvoicedAgain()
     QCOMPARE(db.scalar("SELECT Fakt FROM tabl WHERE Marsh='Ловеч'").toInt(), 1);
     QCOMPARE(nom(db, "Своге"), QStringLiteral("0000000048"));
     QCOMPARE(db.scalar("SELECT count(*) FROM tabl WHERE NomFakt='0000000048' AND Fakt=1").toInt(), 2);
+}
+
+// Invoices are in euro only from 1 January 2026. In leva data, a new invoice
+// whose trips reach those days first tells the user so, and names the command
+// that converts the data; then the screen works as ever. Trips of earlier days
+// only, or euro data, are invoiced without a word.
+void TestFaktura::levaInvoicingOfEuroDaysTellsOfTheConversion()
+{
+    TestDb db;
+    seed(db);
+    const QString sql = "INSERT INTO tabl (Data, kola, kod, Marsh, Klient, Tovar, km, ton, Tarifa, bruto, procent, "
+                        "neto) VALUES (?,'СА1111АА','A01',?,?,'Пясък',40,20,0.125,100,0,0)";
+    db.exec(sql, {QDate(2025, 12, 31), "Стар Загора", kClient});
+    db.exec(sql, {QDate(2026, 1, 1), "Нова Загора", kClient});
+    MessageCapture mc;
+    const QString notice = QStringLiteral("От 01.01.2026 фактурите се издават само в евро, а данните на програмата "
+                                          "са в лева.\rПреминете към евро с командата „Преминаване към евро“ от "
+                                          "менюто „Служебна“.");
+    auto open = [&](const QString &start, const QString &end, int notices, int rows) {
+        newInvoiceCriteria();
+        seekPeriod(DiaSeekAll::instance(), start, end);
+        mc.clear();
+        Faktura w;
+        QVERIFY(w.load());
+        QCOMPARE(int(mc.shown.size()), notices);
+        if (notices) {
+            QCOMPARE(mc.lastCaption(), QStringLiteral("ВНИМАНИЕ!"));
+            QCOMPARE(mc.lastText(), notice);
+        }
+        QCOMPARE(w.GridEX1->rowCount(), rows);
+        // The work goes on: a tick takes the trip into the running sum.
+        w.Form_Activate();
+        tickShown(w, 0);
+        QVERIFY(w.session().changed());
+        mc.answers << true;
+        QVERIFY(w.close());
+    };
+    setDataCurrency(Currency::Leva);
+    open(QStringLiteral("01.12.2025"), QStringLiteral("31.01.2026"), 1, 2);
+    open(QStringLiteral("01.01.2026"), QStringLiteral("01.01.2026"), 1, 1);
+    open(QStringLiteral("01.12.2025"), QStringLiteral("31.12.2025"), 0, 1);
+    setDataCurrency(Currency::Euro);
+    open(QStringLiteral("01.12.2025"), QStringLiteral("31.01.2026"), 0, 2);
 }
 
 QTEST_MAIN(TestFaktura)
