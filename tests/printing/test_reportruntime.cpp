@@ -536,6 +536,12 @@ void TestReportRuntime::amountAndItsUnitStayOnOneLine()
                      qPrintable(QStringLiteral("%1 at %2: %3").arg(it.control).arg(width).arg(it.lines.join('|'))));
         }
     }
+    // The check above would name a sign the font lacks (here a Chinese one).
+    Report r(QStringLiteral("rptSigns"));
+    r.setReportWidth(4000);
+    r.addSection(QStringLiteral("ReportFooter"), 400)
+        .addLabel(QStringLiteral("Label1"), 0, 0, 4000, 300, QStringLiteral("1234,50") + nbsp + QChar(0x4E2D), 10);
+    QVERIFY(reportTextsCut(r).join('\n').contains(QStringLiteral("cannot draw")));
 }
 
 void TestReportRuntime::pdfExport()
