@@ -1,5 +1,6 @@
 #include "warehouse/stock.h"
 
+#include "common/currency.h"
 #include "platform/database.h"
 #include "platform/numbers.h"
 
