@@ -8,6 +8,10 @@ namespace kelm {
 void installCurrencyGuard()
 {
     setWriteCheck([](Connection &conn) {
+        // A database of a generation before the currency was kept is brought up to
+        // date at start; until then it has no currency to compare.
+        if (!conn.columnTypes(QStringLiteral("KelmCfg")).contains(QStringLiteral("valuta")))
+            return;
         const auto stored =
             currencyFromCode(conn.scalar(QStringLiteral("SELECT Valuta FROM KelmCfg ORDER BY ID LIMIT 1")).toString());
         if (!stored || *stored == dataCurrency())
