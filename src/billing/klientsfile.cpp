@@ -61,6 +61,12 @@ bool saneText(const QString &type, const QVariant &v, int most)
     return true;
 }
 
+// A day of the years a date box takes.
+bool inTypedYears(const QDate &d)
+{
+    return d.isValid() && d.year() >= kFirstYear && d.year() <= kLastYear;
+}
+
 // A date as the data layer stores one ("yyyy-mm-dd"), a real day of the years
 // a date box takes.
 QDate storedDate(const QString &type, const QVariant &v)
@@ -68,7 +74,7 @@ QDate storedDate(const QString &type, const QVariant &v)
     if (type != QLatin1String("text") || v.toString().size() != 10)
         return {};
     const QDate d = QDate::fromString(v.toString(), QStringLiteral("yyyy-MM-dd"));
-    return d.isValid() && d.year() >= kFirstYear && d.year() <= kLastYear ? d : QDate();
+    return inTypedYears(d) ? d : QDate();
 }
 
 bool isNumber(const QString &type)
@@ -82,8 +88,8 @@ bool isNumber(const QString &type)
 // and its numbers as typed cells are checked.
 QString faultIn(Connection &scratch, const StatementSubject &s)
 {
-    if (IsBlank(s.client) || !saneText(QStringLiteral("text"), s.client, kClientLength) || !s.start.isValid()
-        || !s.end.isValid() || s.end < s.start)
+    if (IsBlank(s.client) || !saneText(QStringLiteral("text"), s.client, kClientLength) || !inTypedYears(s.start)
+        || !inTypedYears(s.end) || s.end < s.start)
         return QStringLiteral("Грешен клиент или период");
     QString fault;
     int n = 0;

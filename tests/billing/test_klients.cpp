@@ -787,7 +787,10 @@ void TestKlients::damagedFilesAreRefused()
         const char *name, *damage, *fault;
     } files[] = {{"tariff.kl", "UPDATE TempKlients SET Tarifa=-6553.6 WHERE rowid=2", "Ред 2: грешна тарифа!"},
                  {"date.kl", "UPDATE TempKlients SET Data='' WHERE rowid=3", "Ред 3: грешна дата!"},
-                 {"amount.kl", "UPDATE TempKlients SET Suma=94365581.66 WHERE rowid=1", "Ред 1: грешна сума!"}};
+                 {"amount.kl", "UPDATE TempKlients SET Suma=94365581.66 WHERE rowid=1", "Ред 1: грешна сума!"},
+                 // A period no date box takes, though every row's date is in it.
+                 {"period.kl", "UPDATE KlientsFile SET StartData='0100-01-01', EndData='9999-12-31'",
+                  "Грешен клиент или период!"}};
 
     setSeek(kAlen, "01.05.2004", "31.05.2004");
     Klients w;
