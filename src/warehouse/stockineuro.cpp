@@ -18,6 +18,8 @@ void convertWarehouseToEuro(Connection &conn)
     forEachRawRow(conn,
                   QStringLiteral("SELECT ID, VidKol, DocVid, Name, Kol, Edin, Lipsa, DateMod FROM Sklad"), {},
                   [&](const RawRow &r) {
+                      if (r.isNull(5))
+                          return; // no price, nothing to convert
                       const qint64 id = r.value(0).toLongLong();
                       const QString vidKol = r.text(1);
                       const QString name = r.text(3);
