@@ -93,14 +93,14 @@ QString alreadyInEuroText()
 
 QString euroConversionQuestion()
 {
-    return QStringLiteral("Всички суми в данните ще бъдат превърнати от лева в евро по курс %1 лв. за 1 евро:\r"
+    return QStringLiteral("Всички суми в данните ще бъдат превърнати от лева в евро по курс %1 %3 за 1 евро:\r"
                           "тарифите и единичните цени до 6 знака след десетичната запетая, сумите на курсовете "
                           "ще бъдат изчислени отново по новите тарифи, а останалите суми ще бъдат закръглени "
                           "до цент.\r"
                           "Преди това данните в лева ще бъдат записани в архив „%2“ в папката на програмата, "
                           "който може да бъде зареден със Зареждане.\r"
                           "След това програмата ще работи в евро.")
-               .arg(levaPerEuroText(), QFileInfo(levaCopyPath()).fileName())
+               .arg(levaPerEuroText(), QFileInfo(levaCopyPath()).fileName(), currencyUnit(Currency::Leva))
         + QStringLiteral("\r\r") + QStringLiteral("Да продължа ли?");
 }
 
@@ -109,8 +109,8 @@ QString euroConversionDoneText(const EuroConversionResult &r)
     return QStringLiteral("Данните са превърнати в евро.\r"
                           "Данните в лева са запазени в архива „%1“.\r"
                           "Най-голямата разлика между новата бруто сума на курс и превърнатата по закона бруто "
-                          "сума в лева е %2 €.")
-        .arg(r.archive, formatNumber(double(r.largestDifferenceCents) / 100.0, 2));
+                          "сума в лева е %2 %3.")
+        .arg(r.archive, formatNumber(double(r.largestDifferenceCents) / 100.0, 2), currencyUnit(Currency::Euro));
 }
 
 EuroConversionResult convertToEuro(const std::function<void(EuroStep)> &observe)
