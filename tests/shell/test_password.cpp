@@ -588,11 +588,6 @@ void TestPassWord::whiteSpaceAndKindsNotALetterAreRefused()
         {QStringLiteral("Нов"), QStringLiteral("\u3164"), QStringLiteral("C"), noPassword},
         {QStringLiteral("Нов"), QStringLiteral("\u2800\u2800"), QStringLiteral("C"), noPassword},
         {QStringLiteral("Нов"), QStringLiteral("\u115f\u1160\uffa0"), QStringLiteral("C"), noPassword},
-        // A control character cannot be typed back into the sign-in's one line.
-        {QStringLiteral("Ив\tан"), QStringLiteral("п"), QStringLiteral("C"),
-         QStringLiteral("Името на потребителя съдържа нов ред или управляващ знак!\rМоля, въведете името на един ред!")},
-        {QStringLiteral("Нов"), QStringLiteral("па\tрола"), QStringLiteral("C"),
-         QStringLiteral("Паролата съдържа нов ред или управляващ знак!\rМоля, въведете паролата на един ред!")},
         {QStringLiteral("Нов"), QStringLiteral("п"), QStringLiteral("1"), QStringLiteral("Вид достъп не е буква!") + oneLetter},
         {QStringLiteral("Нов"), QStringLiteral("п"), QStringLiteral("*"), QStringLiteral("Вид достъп не е буква!") + oneLetter},
         {QStringLiteral("Нов"), QStringLiteral("п"), QString(), QStringLiteral("Няма въведен вид достъп!") + oneLetter},
@@ -611,6 +606,18 @@ void TestPassWord::whiteSpaceAndKindsNotALetterAreRefused()
         QVERIFY(s.w.form()->isAdding());
     }
     QCOMPARE(db.count("Users"), 1);
+    // A control character cannot be typed back into the sign-in's one line: the
+    // boxes leave it out of what is pasted, and the rule (that of a restored
+    // archive's users too) refuses a name or password that holds one.
+    s.box(0)->clear();
+    s.box(0)->insert(QStringLiteral("Ив\tан"));
+    QCOMPARE(s.box(0)->text(), QStringLiteral("Иван"));
+    QCOMPARE(checkUserFields(QStringLiteral("Ив\tан"), QStringLiteral("п"), QStringLiteral("C"), QStringLiteral("A"), nullptr),
+             QStringLiteral("Името на потребителя съдържа нов ред или управляващ знак!\rМоля, въведете името на един ред!"));
+    QCOMPARE(checkUserFields(QStringLiteral("Нов"), QStringLiteral("па\nрола"), QStringLiteral("C"), QStringLiteral("A"), nullptr),
+             QStringLiteral("Паролата съдържа нов ред или управляващ знак!\rМоля, въведете паролата на един ред!"));
+    s.box(0)->clear();
+    s.box(0)->insert(QStringLiteral("Нов"));
     // A Cyrillic letter is a kind too.
     s.box(2)->clear();
     typeText(s.box(2), QStringLiteral("д"));
