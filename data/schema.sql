@@ -1,7 +1,9 @@
 -- Kelm.mdb: the main database of the program.
 --
 -- The build turns this file into the shipped Kelm.mdb. The program itself
--- never creates or alters these tables: it only reads and writes rows.
+-- never creates these tables and alters them only by the steps from one
+-- generation of this schema to the next (src/platform/schemaupgrade.cpp): a
+-- database records its generation in PRAGMA user_version, set at the end.
 --
 -- Rules every table here keeps, because the data layer depends on them:
 --   * The first column is ID, an integer key that no screen shows. The data
@@ -226,7 +228,10 @@ CREATE TABLE KelmCfg (
     UserCountry TEXT,
     UserTel TEXT,
     UserGSM TEXT,                         -- printed after "fax" in report headers
-    UserURL TEXT
+    UserURL TEXT,
+    -- the currency of every amount stored: BGN (leva) or EUR. Added by the
+    -- step to generation 1, which leaves an older database in leva.
+    Valuta TEXT NOT NULL DEFAULT 'BGN' CHECK (Valuta IN ('BGN', 'EUR'))
 );
 
 
@@ -273,12 +278,16 @@ INSERT INTO Tarifi (Trf_20, "Trf_20-30", "Trf_30-50", "Trf_50-100", "Trf_100-200
 VALUES (0, 0, 0, 0, 0, 0);
 
 -- Start-up ends the program when the company row is missing. The company
--- fills it in through its company-data screen.
+-- fills it in through its company-data screen. A new company keeps its
+-- amounts in euro.
 INSERT INTO KelmCfg (UserName, UserAdres, UserMOL, UserBULSTAT, UserDanN, UserEmail,
-                     UserCity, UserCountry, UserTel, UserGSM, UserURL)
-VALUES ('', '', '', '', '', '', '', '', '', '', '');
+                     UserCity, UserCountry, UserTel, UserGSM, UserURL, Valuta)
+VALUES ('', '', '', '', '', '', '', '', '', '', '', 'EUR');
 
 -- With no user at all nobody can sign in, and the users screen is reached
 -- only after signing in, so the first administrator comes with the database.
 INSERT INTO Users (Ime, Password, Vid)
 VALUES ('admin', 'admin', 'A');
+
+-- The generation of this schema (kSchemaGeneration in the program).
+PRAGMA user_version = 1;

@@ -1,6 +1,7 @@
 #include "platform/connection.h"
 
 #include "platform/lockwait.h"
+#include "platform/schemaupgrade.h"
 #include "platform/sqlfunctions.h"
 #include "platform/storedvalues.h"
 
@@ -218,27 +219,61 @@ const QHash<QString, QString> &shippedSchema()
     return schema;
 }
 
-// Whether a database's schema is the shipped one. Every table
-// is the shipped one, statement for statement, so no column, type, default or
-// constraint differs; an index must be one of the shipped ones (a database made
-// before some of them were shipped lacks them, which costs speed only); a
-// trigger or a view, which would run or show something of its own, is never one.
-bool isShippedSchema(sqlite3 *h)
+// The schema a database of the given generation holds: the shipped one, with
+// the tables that generation held otherwise as it held them.
+QHash<QString, QString> schemaOfGeneration(int generation)
 {
+    QHash<QString, QString> schema = shippedSchema();
+    if (schema.isEmpty())
+        return schema;
+    const QHash<QString, QString> earlier = tablesOfGeneration(generation);
+    for (auto t = earlier.cbegin(); t != earlier.cend(); ++t)
+        schema.insert(QStringLiteral("table ") + t.key(), normalizedSql(t.value()));
+    return schema;
+}
+
+// The generation a database records (PRAGMA user_version), or -1 unread.
+int generationOf(sqlite3 *h)
+{
+    sqlite3_stmt *st = nullptr;
+    int generation = -1;
+    if (sqlite3_prepare_v2(h, "PRAGMA user_version", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        generation = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    return generation;
+}
+
+// Whether a database's schema is the one of the generation it records, one this
+// program knows. Every table is that generation's, statement for statement, so
+// no column, type, default or constraint differs; an index must be one of the
+// shipped ones (a database made before some of them were shipped lacks them,
+// which costs speed only); a trigger or a view, which would run or show
+// something of its own, is never one. why says why not.
+bool isSchemaOfGeneration(sqlite3 *h, int generation, QString *why)
+{
+    const QString foreign = QStringLiteral("Файлът не е база данни на програмата.");
+    if (generation > kSchemaGeneration) {
+        *why = newerGenerationText(generation);
+        return false;
+    }
+    *why = foreign;
+    if (generation < 0)
+        return false;
     bool ok = false;
     const QHash<QString, QString> have = schemaOf(h, &ok);
-    const QHash<QString, QString> &shipped = shippedSchema();
-    if (!ok || shipped.isEmpty())
+    const QHash<QString, QString> expected = schemaOfGeneration(generation);
+    if (!ok || expected.isEmpty())
         return false;
     for (auto e = have.cbegin(); e != have.cend(); ++e) {
-        const auto s = shipped.constFind(e.key());
-        if (s == shipped.cend() || s.value() != e.value())
+        const auto s = expected.constFind(e.key());
+        if (s == expected.cend() || s.value() != e.value())
             return false;
     }
-    for (auto s = shipped.cbegin(); s != shipped.cend(); ++s) {
+    for (auto s = expected.cbegin(); s != expected.cend(); ++s) {
         if (s.key().startsWith(QLatin1String("table ")) && !have.contains(s.key()))
             return false;
     }
+    why->clear();
     return true;
 }
 
@@ -370,8 +405,9 @@ bool isWholeKelmDatabase(const QString &path, QString *why, bool *damaged)
     sqlite3_finalize(st);
     if (rc != SQLITE_DONE || problems != QStringList{QStringLiteral("ok")})
         return broken(QStringLiteral("Файлът е повреден."));
-    if (!isShippedSchema(db.h))
-        return fail(foreign);
+    QString schemaWhy;
+    if (!isSchemaOfGeneration(db.h, generationOf(db.h), &schemaWhy))
+        return fail(schemaWhy);
     return true;
 }
 
@@ -586,6 +622,17 @@ const QHash<QString, QString> &Connection::columnTypes(const QString &table)
 bool Connection::hasTable(const QString &table)
 {
     return !columnTypes(table).isEmpty();
+}
+
+bool hasSchemaOfGeneration(Connection &conn, int generation, QString *why)
+{
+    const StatementScope scope;
+    QString w;
+    sqlite3 *h = sqliteHandle(conn.db());
+    const bool ok = h && isSchemaOfGeneration(h, generation, &w);
+    if (why)
+        *why = h ? w : QStringLiteral("Файлът не е база данни на програмата.");
+    return ok;
 }
 
 QString schemaSql()

@@ -108,16 +108,21 @@ private:
 // never taken for a foreign one; a busy or unreadable file says so in why.
 bool isKelmDatabase(const QString &path, QString *why = nullptr);
 // isKelmDatabase, and besides the file is as long as its header says, SQLite's
-// integrity check passes and its schema is the shipped one: the same tables with
-// the same columns, types and constraints (their CREATE statements compared),
-// only indexes of the shipped schema, no trigger and no view. What a file must
-// be before it may replace the main database. damaged tells an SQLite file cut short (its length is not its
+// integrity check passes and its schema is the one of the generation it records
+// (schemaupgrade.h), this program's or an earlier one: the same tables with the
+// same columns, types and constraints (their CREATE statements compared), only
+// indexes of the shipped schema, no trigger and no view. What a file must be
+// before it may replace the main database (an earlier generation brought up to
+// date first). A database of a later generation is refused, why saying so. damaged tells an SQLite file cut short (its length is not its
 // header's) or a database of this program that fails the integrity check from a
 // file that is not one of ours.
 bool isWholeKelmDatabase(const QString &path, QString *why = nullptr, bool *damaged = nullptr);
 // Why an SQLite file's length is not what its header says (page count times page
 // size, or a whole number of pages where the count is not kept), or "" when it is.
 QString sqliteLengthProblem(const QString &path);
+// Whether the open database's schema is exactly the one of the given generation
+// (as isWholeKelmDatabase compares it); why says why not.
+bool hasSchemaOfGeneration(Connection &conn, int generation, QString *why = nullptr);
 // Makes a new main database file from the schema (the build and the tests use it).
 void createDatabaseFromSchema(const QString &path);
 // The schema text compiled from data/schema.sql.

@@ -69,4 +69,15 @@ void deleteRowAsRead(Connection &conn, const RowAsRead &row)
         throwRefusal(conn, row);
 }
 
+void requireRowAsRead(Connection &conn, const RowAsRead &row)
+{
+    if (!row.isValid())
+        throw DbError(ErrNoCurrentRecord, QStringLiteral("Няма текущ запис."));
+    const QVariant same = conn.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2=? AND %3=?")
+                                          .arg(quotedName(row.table), row.keyColumn, signatureCall(row.columns)),
+                                      {row.key, row.signature});
+    if (!same.isValid())
+        throwRefusal(conn, row);
+}
+
 } // namespace kelm

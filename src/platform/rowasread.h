@@ -38,5 +38,8 @@ qint64 writeRowAsRead(Connection &conn, const RowAsRead &row, const QStringList 
                       const QVariantList &values);
 // DELETE the row only while it still holds what was read; refused as updateRowAsRead.
 void deleteRowAsRead(Connection &conn, const RowAsRead &row);
+// Throws as updateRowAsRead would when the row no longer holds what was read:
+// for a check that must judge the row as read, before anything is written.
+void requireRowAsRead(Connection &conn, const RowAsRead &row);
 
 } // namespace kelm

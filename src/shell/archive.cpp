@@ -8,6 +8,7 @@
 #include "platform/database.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
+#include "platform/schemaupgrade.h"
 #include "shell/companydata.h"
 #include "shell/userrules.h"
 
@@ -269,6 +270,19 @@ bool yearStillInKelm(const QString &copy)
     }
 }
 
+// An archive of an earlier schema generation is brought up to date in the
+// restore's own copy, before anything is replaced; the archive itself is not
+// touched. Why the copy could not be, or "".
+QString upgradedCopyRefusal(const QString &copy, const QString &archive)
+{
+    try {
+        upgradeSchema(copy);
+        return QString();
+    } catch (const DbError &e) {
+        return QStringLiteral("„%1“: %2\rДанните не са променени.").arg(archive, e.description());
+    }
+}
+
 // Whether the signed-in user may replace the data or close the year.
 bool mayReplaceData()
 {
@@ -359,6 +373,9 @@ ArchiveResult archiveRestoreFrom(const QString &path, const std::function<bool()
             return QString();
         if (damaged)
             return QStringLiteral("„%1“ е повреден или непълен архив.\r%2\rДанните не са променени.").arg(path, why);
+        // A database of a later version of the program is told so.
+        if (why.contains(QStringLiteral("по-нова версия")))
+            return QStringLiteral("„%1“: %2\rДанните не са променени.").arg(path, why);
         return QStringLiteral("„%1“ не е архив с данни на програмата.\rДанните не са променени.").arg(path);
     };
     // What would stop the program after the restore: no company row stops the
@@ -417,7 +434,9 @@ ArchiveResult archiveRestoreFrom(const QString &path, const std::function<bool()
         archive.open(connStrFor(path));
         archive.execute(QStringLiteral("VACUUM INTO ?"), {part.path()});
         archive.close();
-        r.message = refusal(part.path());
+        r.message = upgradedCopyRefusal(part.path(), path);
+        if (r.message.isEmpty())
+            r.message = refusal(part.path());
         if (r.message.isEmpty()) {
             Connection copy;
             copy.open(connStrFor(part.path()));

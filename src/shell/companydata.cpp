@@ -1,5 +1,6 @@
 #include "shell/companydata.h"
 
+#include "common/currency.h"
 #include "common/globals.h"
 #include "common/textchecks.h"
 #include "dialogs/diainf.h"
@@ -73,8 +74,16 @@ void setGlobals(const CompanyData &d)
     gFirmURL = d.url;
 }
 
-// Reads the one company row; false when the table has none. Throws DbError.
-bool readCompanyRow(CompanyData *d, RowAsRead *read)
+// The currency a company row names; a row of a database before the column knew
+// only leva.
+Currency storedCurrency(const Recordset &rs)
+{
+    return currencyFromCode(rs.value(QStringLiteral("Valuta")).toString()).value_or(Currency::Leva);
+}
+
+// Reads the one company row and the currency of the data; false when the table
+// has none. Throws DbError.
+bool readCompanyRow(CompanyData *d, RowAsRead *read, Currency *currency)
 {
     Connection conn;
     conn.open(gConnStr);
@@ -84,6 +93,7 @@ bool readCompanyRow(CompanyData *d, RowAsRead *read)
         return false;
     rs.moveFirst();
     *d = fromRow(rs);
+    *currency = storedCurrency(rs);
     if (read)
         *read = rs.rowAsRead();
     rs.close();
@@ -142,8 +152,9 @@ bool LoadCompanyData()
 {
     WaitCursor wait;
     CompanyData d;
+    Currency currency = Currency::Leva;
     try {
-        if (!readCompanyRow(&d, nullptr)) {
+        if (!readCompanyRow(&d, nullptr, &currency)) {
             showMissingRow();
             return false;
         }
@@ -152,7 +163,13 @@ bool LoadCompanyData()
         return false;
     }
     setGlobals(normalizedCompanyData(d));
+    setDataCurrency(currency);
     return true;
+}
+
+QString currencyCaption(Currency c)
+{
+    return currencyWord(c) + QStringLiteral(" (") + currencyCode(c) + QLatin1Char(')');
 }
 
 // ---------------------------------------------------------------------------
@@ -227,6 +244,15 @@ Personal::Personal(QWidget *parent) : QDialog(parent)
     wide(5, "E-mail:", txtFirmaEmail);
     pair(6, "Телефон:", txtFirmaTel, "GSM:", txtFirmaFax);
     wide(7, "URL:", txtFirmaURL);
+    // The currency is the data's, changed only by the conversion command: shown,
+    // never typed (a new word here would not convert a single amount).
+    lblValuta = new QLabel(Frame1);
+    lblValuta->setObjectName(QStringLiteral("lblValuta"));
+    lblValuta->setTextInteractionFlags(Qt::NoTextInteraction);
+    auto *valutaCaption = new QLabel(QStringLiteral("Валута:"), Frame1);
+    valutaCaption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    grid->addWidget(valutaCaption, 8, 0);
+    grid->addWidget(lblValuta, 8, 1, 1, 3);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
     grid->setColumnMinimumWidth(1, 150);
@@ -266,8 +292,9 @@ bool Personal::Form_Load()
 {
     WaitCursor wait;
     CompanyData d;
+    Currency currency = Currency::Leva;
     try {
-        if (!readCompanyRow(&d, &m_read)) {
+        if (!readCompanyRow(&d, &m_read, &currency)) {
             showMissingRow();
             return false;
         }
@@ -277,6 +304,8 @@ bool Personal::Form_Load()
     }
     const CompanyData n = normalizedCompanyData(d);
     setGlobals(n);
+    setDataCurrency(currency);
+    lblValuta->setText(currencyCaption(currency));
     m_shown = n;
     txtFirmaName->setText(n.name);
     txtFirmaAdres->setText(n.address);

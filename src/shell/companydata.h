@@ -4,6 +4,7 @@
 #include <QVariant>
 #include <functional>
 
+#include "common/currency.h"
 #include "platform/database.h"
 
 class QGroupBox;
@@ -13,8 +14,9 @@ class QPushButton;
 
 namespace kelm {
 
-// Reads the company's own data (KelmCfg) into the gFirm* globals. Returns false
-// when there is no company row (the message has been shown; the caller ends).
+// Reads the company's own data (KelmCfg) into the gFirm* globals, and the
+// currency of the data into dataCurrency(). Returns false when there is no
+// company row (the message has been shown; the caller ends).
 bool LoadCompanyData();
 // Помощ > Инициализация: the company-data window, modeless, one instance.
 void showPersonal(QWidget *parent = nullptr);
@@ -28,6 +30,9 @@ void notifyCompanyChanged();
 struct CompanyData {
     QString name, address, mol, bulstat, taxNo, email, city, country, tel, gsm, url;
 };
+
+// The currency as the company-data window shows it: "лева (BGN)", "евро (EUR)".
+QString currencyCaption(Currency c);
 
 // Checks the five required values (name, address, city, telephone, GSM) in that
 // order; returns the message of the first empty one as its two lines, or {}.
@@ -54,6 +59,7 @@ public:
     QLineEdit *txtFirmaTel;
     QLineEdit *txtFirmaFax;
     QLineEdit *txtFirmaURL;
+    QLabel *lblValuta;         // the data's currency, shown only
     QPushButton *OKButton;
     QPushButton *cmdCancel;
 

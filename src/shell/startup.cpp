@@ -3,6 +3,7 @@
 #include "common/globals.h"
 #include "dialogs/messages.h"
 #include "platform/database.h"
+#include "platform/schemaupgrade.h"
 #include "platform/version.h"
 #include "scratch/temptable.h"
 #include "shell/archive.h"
@@ -18,8 +19,17 @@ namespace kelm {
 bool checkMainDatabase(const QString &path)
 {
     QString why;
-    if (isKelmDatabase(path, &why))
-        return true;
+    if (isKelmDatabase(path, &why)) {
+        // A database of an earlier generation gets what this version reads before
+        // anything else touches it, in one transaction; one it cannot bring up
+        // to date (a later version's, a schema of its own) is not used.
+        try {
+            upgradeSchema(path);
+            return true;
+        } catch (const DbError &e) {
+            why = e.description();
+        }
+    }
     msgBox(joinLines({QStringLiteral("Основната база данни не може да бъде използвана:"),
                       QDir::toNativeSeparators(path), why,
                       QStringLiteral("Програмата ще бъде затворена.")}),

@@ -4,6 +4,8 @@
 #include "dialogs/messages.h"
 #include "platform/database.h"
 #include "platform/lockwait.h"
+#include "platform/schemaupgrade.h"
+#include "common/currency.h"
 #include "shell/archive.h"
 #include "shell/companydata.h"
 #include "shell/userlogin.h"
@@ -107,6 +109,7 @@ private Q_SLOTS:
     void restoreRefusesAnArchiveWithoutAdministrator();
     void nothingIsCopiedOverKelmMdb();
     void restoreRefusesAnArchiveOfAnotherSchema();
+    void anEarlierArchiveIsRestoredInLevaAndBroughtUpToDate();
     void scratchFilesOfAKilledCommandAreRemoved();
     void aWaitInVainForAnotherCopyChangesNothing();
 };
@@ -789,6 +792,86 @@ void TestArchive::restoreRefusesAnArchiveOfAnotherSchema()
     const ArchiveResult r = archiveRestoreFrom(variant({QStringLiteral("DROP INDEX idx_tabl_Marsh")}), [] { return true; });
     QVERIFY2(r.ok, qPrintable(r.message));
     QCOMPARE(scalarIn(gDbPath, QStringLiteral("SELECT group_concat(Marsh) FROM tabl")).toString(), QStringLiteral("Стар"));
+}
+
+// Every archive and year copy written before the company row knew its currency
+// is in leva: it is restored through the menu, brought up to date in the
+// restore's own copy (the archive itself untouched) and shown in leva. One whose
+// schema is not exactly its generation's, or one of a later version, is refused.
+void TestArchive::anEarlierArchiveIsRestoredInLevaAndBroughtUpToDate()
+{
+    TestDb db;
+    setProgramFolder(db.folder());
+    db.exec(QStringLiteral("UPDATE KelmCfg SET UserName='Д''Арк ООД'"));
+    addTrip(db, QStringLiteral("Лом - Видин"));
+    db.makeGenerationZero();
+    const QString old = db.folder() + QStringLiteral("/левове.abd");
+    QVERIFY(archiveSaveTo(old).ok);
+    QCOMPARE(scalarIn(old, QStringLiteral("PRAGMA user_version")).toInt(), 0);
+    const QByteArray oldBytes = bytesOf(old);
+
+    // Today's Kelm.mdb, a new install's, in euro.
+    QVERIFY(QFile::remove(gDbPath));
+    createDatabaseFromSchema(gDbPath);
+    QVERIFY(LoadCompanyData());
+    QCOMPARE(dataCurrency(), Currency::Euro);
+
+    std::optional<BoxWatch> boxes;
+    QTimer::singleShot(0, [&] {
+        auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        QVERIFY(d);
+        d->selectFile(old);
+        QMetaObject::invokeMethod(d, "accept");
+        boxes.emplace(QList<BoxWatch::Press>{BoxWatch::Press::Accept});
+    });
+    mnuDiskZar(nullptr);
+    QVERIFY(boxes);
+    QCOMPARE(boxes->seen.size(), 1);
+    QCOMPARE(scalarIn(gDbPath, QStringLiteral("SELECT Valuta FROM KelmCfg")).toString(), QStringLiteral("BGN"));
+    QCOMPARE(scalarIn(gDbPath, QStringLiteral("PRAGMA user_version")).toInt(), kSchemaGeneration);
+    QCOMPARE(scalarIn(gDbPath, QStringLiteral("SELECT Marsh FROM tabl")).toString(), QStringLiteral("Лом - Видин"));
+    QCOMPARE(gFirmName, QStringLiteral("Д'Арк ООД"));
+    QVERIFY(isWholeKelmDatabase(gDbPath));
+    QCOMPARE(dataCurrency(), Currency::Leva);
+    QCOMPARE(currencyUnit(), QStringLiteral("лв."));
+    QCOMPARE(bytesOf(old), oldBytes);
+    QCOMPARE(QDir(db.folder()).entryList({QStringLiteral("Kelm.mdb*")}, QDir::Files),
+             QStringList{QStringLiteral("Kelm.mdb")});
+
+    // Changed copies of the old archive, and a current one claiming a generation
+    // it is not, or a later one.
+    const QString current = db.folder() + QStringLiteral("/днешен.abd");
+    QVERIFY(archiveSaveTo(current).ok);
+    auto variant = [&](const QString &from, const QStringList &sql) {
+        const QString path = db.folder() + QStringLiteral("/вариант.abd");
+        QFile::remove(path);
+        QFile::copy(from, path);
+        Connection c;
+        c.open(connStrFor(path));
+        for (const QString &statement : sql)
+            c.execute(statement);
+        return path;
+    };
+    const QByteArray before = bytesOf(gDbPath);
+    const QList<QPair<QString, QStringList>> refused = {
+        {old, {QStringLiteral("CREATE TRIGGER t AFTER INSERT ON tabl BEGIN DELETE FROM tabl; END")}},
+        {old, {QStringLiteral("CREATE VIEW v AS SELECT * FROM KelmCfg")}},
+        {old, {QStringLiteral("ALTER TABLE KelmCfg ADD COLUMN Valuta TEXT")}},
+        {old, {QStringLiteral("ALTER TABLE tabl DROP COLUMN neto")}},
+        {current, {QStringLiteral("PRAGMA user_version = 0")}},
+    };
+    for (const auto &change : refused) {
+        const ArchiveResult r = archiveRestoreFrom(variant(change.first, change.second), [] { return true; });
+        QVERIFY2(!r.ok && r.message.contains(QStringLiteral("не е архив с данни на програмата")),
+                 qPrintable(change.second.first() + QStringLiteral(": ") + r.message));
+        QCOMPARE(bytesOf(gDbPath), before);
+    }
+    const QString later = variant(current, {QStringLiteral("PRAGMA user_version = %1").arg(kSchemaGeneration + 1)});
+    const ArchiveResult r = archiveRestoreFrom(later, [] { return true; });
+    QVERIFY(!r.ok);
+    QVERIFY2(r.message.contains(QStringLiteral("по-нова версия на програмата")), qPrintable(r.message));
+    QVERIFY(r.message.endsWith(QStringLiteral("Данните не са променени.")));
+    QCOMPARE(bytesOf(gDbPath), before);
 }
 
 // A restore, a year closing or an archive killed half-way leaves its scratch

@@ -1,6 +1,9 @@
 #include "common/globals.h"
 #include "dialogs/messages.h"
+#include "common/currency.h"
 #include "platform/database.h"
+#include "platform/schemaupgrade.h"
+#include "shell/companydata.h"
 #include "platform/version.h"
 #include "shell/application.h"
 #include "shell/frmabout.h"
@@ -50,6 +53,8 @@ private Q_SLOTS:
     void init();
     void mainDatabaseCheckedBeforeSignIn();
     void mainEndsWhenTheDatabaseIsMissing();
+    void earlierDatabaseBroughtUpToDateBeforeSignIn();
+    void newInstallIsInEuro();
     void titleCarriesVersionAndCompany();
     void splashLabels();
     void aboutBoxTextsAndKeys();
@@ -125,6 +130,103 @@ void TestStartup::mainEndsWhenTheDatabaseIsMissing()
     QVERIFY(capture.lastText().contains(expected));
     QVERIFY(!QFile::exists(expected));
     QCOMPARE(gMain, nullptr);
+}
+
+namespace {
+QVariant scalarOf(const QString &path, const QString &sql)
+{
+    Connection c;
+    c.open(QStringLiteral("PROVIDER=x;Data Source=%1;Jet OLEDB:Database Password=x;").arg(path));
+    return c.scalar(sql);
+}
+QByteArray bytesOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+} // namespace
+
+// Every Kelm.mdb written before the company row knew its currency is in leva:
+// the start brings it up to date before the sign-in, in one step that changes
+// nothing else; a tampered one or one of a later version is still refused with
+// a message, and left as it is.
+void TestStartup::earlierDatabaseBroughtUpToDateBeforeSignIn()
+{
+    MessageCapture capture;
+    TestDb db;
+    db.exec(QStringLiteral("UPDATE KelmCfg SET UserName=?, UserCity=?"),
+            {QStringLiteral("Д'Арк ООД"), QStringLiteral("Русе")});
+    db.exec(QStringLiteral("INSERT INTO tabl (Data, kola, Klient, km, ton, Tarifa, bruto) VALUES ('2025-12-30', "
+                           "'CA1234AB', '100%_чист', 120, 20, 0.1, 240)"));
+    db.makeGenerationZero();
+    const QString rowsBefore = scalarOf(db.dbPath(), QStringLiteral("SELECT group_concat(Klient || bruto) FROM tabl")).toString();
+
+    QVERIFY(checkMainDatabase(db.dbPath()));
+    QCOMPARE(capture.shown.size(), 0);
+    QCOMPARE(scalarOf(db.dbPath(), QStringLiteral("PRAGMA user_version")).toInt(), kSchemaGeneration);
+    QCOMPARE(scalarOf(db.dbPath(), QStringLiteral("SELECT Valuta FROM KelmCfg")).toString(), QStringLiteral("BGN"));
+    QCOMPARE(scalarOf(db.dbPath(), QStringLiteral("SELECT UserName || UserCity FROM KelmCfg")).toString(),
+             QStringLiteral("Д'Арк ООДРусе"));
+    QCOMPARE(scalarOf(db.dbPath(), QStringLiteral("SELECT group_concat(Klient || bruto) FROM tabl")).toString(), rowsBefore);
+    // Now exactly the schema a new install has: a restore takes it as it is.
+    QVERIFY(isWholeKelmDatabase(db.dbPath()));
+    QVERIFY(LoadCompanyData());
+    QCOMPARE(dataCurrency(), Currency::Leva);
+    // A second start finds it up to date and writes nothing.
+    const QByteArray upgraded = bytesOf(db.dbPath());
+    QVERIFY(checkMainDatabase(db.dbPath()));
+    QCOMPARE(bytesOf(db.dbPath()), upgraded);
+
+    // Refused, with a message naming the file, and left as they were: an earlier
+    // database with a trigger, a view or a column of its own; one of a later
+    // version.
+    const QList<QStringList> refused = {
+        {QStringLiteral("CREATE TRIGGER t AFTER INSERT ON tabl BEGIN DELETE FROM tabl; END")},
+        {QStringLiteral("CREATE VIEW v AS SELECT * FROM tabl")},
+        {QStringLiteral("ALTER TABLE KelmCfg ADD COLUMN Extra TEXT")},
+        {QStringLiteral("ALTER TABLE tabl ADD COLUMN Extra TEXT")},
+    };
+    for (const QStringList &change : refused) {
+        TestDb tampered;
+        tampered.makeGenerationZero();
+        for (const QString &sql : change)
+            tampered.exec(sql);
+        tampered.conn().close();
+        const QByteArray before = bytesOf(tampered.dbPath());
+        const int shown = int(capture.shown.size());
+        QVERIFY2(!checkMainDatabase(tampered.dbPath()), qPrintable(change.first()));
+        QCOMPARE(capture.shown.size(), shown + 1);
+        QVERIFY(capture.lastText().contains(tampered.dbPath()));
+        QVERIFY(capture.lastText().contains(QStringLiteral("не е база данни на програмата")));
+        QCOMPARE(bytesOf(tampered.dbPath()), before);
+    }
+    TestDb later;
+    later.exec(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaGeneration + 1));
+    later.conn().close();
+    const QByteArray before = bytesOf(later.dbPath());
+    QVERIFY(!checkMainDatabase(later.dbPath()));
+    QVERIFY(capture.lastText().contains(later.dbPath()));
+    QVERIFY2(capture.lastText().contains(QStringLiteral("по-нова версия на програмата")), qPrintable(capture.lastText()));
+    QCOMPARE(bytesOf(later.dbPath()), before);
+}
+
+// A new install's database keeps its amounts in euro, at this program's
+// generation, and the start takes it as it is.
+void TestStartup::newInstallIsInEuro()
+{
+    MessageCapture capture;
+    TestDb db;
+    QCOMPARE(db.scalar(QStringLiteral("SELECT Valuta FROM KelmCfg")).toString(), QStringLiteral("EUR"));
+    QCOMPARE(db.scalar(QStringLiteral("PRAGMA user_version")).toInt(), kSchemaGeneration);
+    db.conn().close();
+    const QByteArray before = bytesOf(db.dbPath());
+    QVERIFY(checkMainDatabase(db.dbPath()));
+    QCOMPARE(bytesOf(db.dbPath()), before);
+    QVERIFY(isWholeKelmDatabase(db.dbPath()));
+    setDataCurrency(Currency::Leva);
+    QVERIFY(LoadCompanyData());
+    QCOMPARE(dataCurrency(), Currency::Euro);
+    QCOMPARE(capture.shown.size(), 0);
 }
 
 void TestStartup::titleCarriesVersionAndCompany()

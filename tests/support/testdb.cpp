@@ -3,6 +3,9 @@
 #include "common/globals.h"
 #include "platform/database.h"
 
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QtTest>
 
 TestDb::TestDb()
@@ -29,6 +32,50 @@ kelm::Connection &TestDb::conn()
         m_conn->open(kelm::gConnStr);
     }
     return *m_conn;
+}
+
+void TestDb::makeGenerationZero()
+{
+    if (m_conn)
+        m_conn->close();
+    m_conn.reset();
+    // The company table exactly as the schema of every earlier version made it.
+    static const char *const earlier[] = {
+        "CREATE TABLE KelmCfg_old AS SELECT ID, UserName, UserAdres, UserMOL, UserBULSTAT, UserDanN, UserEmail, "
+        "UserCity, UserCountry, UserTel, UserGSM, UserURL FROM KelmCfg",
+        "DROP TABLE KelmCfg",
+        "CREATE TABLE KelmCfg (\n"
+        "    ID INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+        "    UserName TEXT,                        -- company name\n"
+        "    UserAdres TEXT,\n"
+        "    UserMOL TEXT,                         -- accountable manager\n"
+        "    UserBULSTAT TEXT,                     -- registration number\n"
+        "    UserDanN TEXT,                        -- tax number\n"
+        "    UserEmail TEXT,\n"
+        "    UserCity TEXT,\n"
+        "    UserCountry TEXT,\n"
+        "    UserTel TEXT,\n"
+        "    UserGSM TEXT,                         -- printed after \"fax\" in report headers\n"
+        "    UserURL TEXT\n"
+        ")",
+        "INSERT INTO KelmCfg SELECT * FROM KelmCfg_old",
+        "DROP TABLE KelmCfg_old",
+        "PRAGMA user_version = 0",
+    };
+    const QString name = QStringLiteral("generation-zero");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(kelm::gDbPath);
+        if (!db.open())
+            qFatal("cannot open the test database");
+        for (const char *sql : earlier) {
+            QSqlQuery q(db);
+            if (!q.exec(QString::fromUtf8(sql)))
+                qFatal("%s", qPrintable(q.lastError().text()));
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
 }
 
 void TestDb::exec(const QString &sql, const QVariantList &params)

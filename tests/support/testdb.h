@@ -19,6 +19,10 @@ public:
     QString dbPath() const;
     // A connection on the test database (opened; closed with the TestDb).
     kelm::Connection &conn();
+    // Turns the test database into one as every earlier version of the program
+    // wrote it (the schema's generation 0: no currency in the company row, no
+    // generation recorded), keeping its rows. Closes conn() first.
+    void makeGenerationZero();
     // Runs one statement on the test database.
     void exec(const QString &sql, const QVariantList &params = {});
     QVariant scalar(const QString &sql, const QVariantList &params = {});
