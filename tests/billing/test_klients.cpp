@@ -873,6 +873,14 @@ void TestKlients::aStatementOfPastedTextsLoadsBack()
         typeInto(k.txtTarifa, QStringLiteral("0,2"));
         paste(k.Combo2, QStringLiteral("София\u00AD - \u200BВарна"));
         QCOMPARE(k.Combo2->currentText(), QStringLiteral("София - Варна"));
+        // Pasted amid the text, the cursor stands after what was put in.
+        QLineEdit *route = k.Combo2->lineEdit();
+        route->setCursorPosition(5);
+        QApplication::clipboard()->setText(QStringLiteral("\u200B,\u00AD"));
+        QTest::keyClick(route, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(route->text(), QStringLiteral("София, - Варна"));
+        QCOMPARE(route->cursorPosition(), 6);
+        paste(k.Combo2, QStringLiteral("София\u00AD - \u200BВарна"));
         paste(k.Combo3, kDark + QStringLiteral("\n"));
         QCOMPARE(k.Combo3->currentText(), kDark);
         k.Combo4->setEditText(QStringLiteral("Пясък"));
