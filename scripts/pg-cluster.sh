@@ -12,6 +12,9 @@
 #   pg-cluster.sh stop DIR       stops the cluster and removes DIR
 #   pg-cluster.sh available      exits 0 when the server's programs are installed
 #
+# With KELM_PG_OWNER=<process id> set, start notes the process the cluster is for
+# in DIR/owner before anything else.
+#
 # The cluster listens on a unix socket in DIR/socket (no password asked there) and
 # on 127.0.0.1 (password asked: the one in DIR/password). As root it runs as the
 # user postgres, since initdb refuses root. It is made with UTF-8, ordering "C"
@@ -83,6 +86,11 @@ cmd_start() {
     runuser -u postgres -- test -w "$dir" || fail "the user postgres cannot write into $dir"
   fi
   chmod 700 "$dir"
+  # The process the cluster is for (a test program): a later one stops the
+  # cluster of one that died without stopping it.
+  if [ -n "${KELM_PG_OWNER:-}" ]; then
+    echo "$KELM_PG_OWNER" > "$dir/owner"
+  fi
   local password
   password="$(head -c 18 /dev/urandom | base64 | tr -d '/+=')"
   as_owner sh -c "umask 077; printf '%s\n' '$password' > '$dir/password'"

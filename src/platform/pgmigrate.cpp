@@ -7,8 +7,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QRegularExpression>
-#include <QStringDecoder>
 #include <QTime>
 
 #include <sqlite3.h>
@@ -94,6 +92,10 @@ public:
                               .arg(file)};
         if (code == SQLITE_NOTADB)
             throw Refused{QStringLiteral("Файлът %1 не е база данни на програмата.").arg(file)};
+        if (code == SQLITE_READONLY || code == SQLITE_CANTOPEN)
+            throw Refused{QStringLiteral("Файлът %1 пази незавършен запис от прекъснато копие на програмата. "
+                                         "Стартирайте програмата веднъж на този компютър и опитайте отново.")
+                              .arg(file)};
         if (code == SQLITE_CORRUPT)
             throw Refused{QStringLiteral("Файлът %1 е повреден.").arg(file)};
         throw Refused{QStringLiteral("Файлът %1 не може да бъде прочетен (грешка %2).").arg(file).arg(code)};
@@ -157,6 +159,79 @@ QString selectAll(const SchemaTable &t, const QString &where = QString())
     return QStringLiteral("SELECT %1 FROM %2 %3 ORDER BY \"ID\"").arg(cols.join(QLatin1Char(',')), sqliteQuoted(t.name), where);
 }
 
+// Read by hand: a large file has hundreds of thousands of dates, and a regular
+// expression or QDate::fromString for each is slow.
+int digits(const char *p, int n)
+{
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+        if (p[i] < '0' || p[i] > '9')
+            return -1;
+        v = v * 10 + (p[i] - '0');
+    }
+    return v;
+}
+
+// yyyy-MM-dd, a day that exists.
+bool isStoredDate(const QByteArray &t)
+{
+    if (t.size() != 10 || t[4] != '-' || t[7] != '-')
+        return false;
+    const int y = digits(t.constData(), 4), m = digits(t.constData() + 5, 2), d = digits(t.constData() + 8, 2);
+    return y >= 1 && m >= 0 && d >= 0 && QDate::isValid(y, m, d);
+}
+
+// HH:mm:ss within a day.
+bool isStoredTime(const QByteArray &t)
+{
+    if (t.size() != 8 || t[2] != ':' || t[5] != ':')
+        return false;
+    const int h = digits(t.constData(), 2), m = digits(t.constData() + 3, 2), s = digits(t.constData() + 6, 2);
+    return h >= 0 && h < 24 && m >= 0 && m < 60 && s >= 0 && s < 60;
+}
+
+// Well-formed UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF).
+bool isUtf8(const QByteArray &t)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(t.constData());
+    const qsizetype n = t.size();
+    for (qsizetype i = 0; i < n;) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int more;
+        char32_t cp, least;
+        if (c >= 0xC2 && c <= 0xDF) {
+            more = 1;
+            cp = c & 0x1F;
+            least = 0x80;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            more = 2;
+            cp = c & 0x0F;
+            least = 0x800;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            more = 3;
+            cp = c & 0x07;
+            least = 0x10000;
+        } else {
+            return false;
+        }
+        if (i + more >= n)
+            return false;
+        for (int k = 1; k <= more; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (p[i + k] & 0x3F);
+        }
+        if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += more + 1;
+    }
+    return true;
+}
+
 // A value of the file as the server's text form takes it (COPY's and the
 // comparison's), or why the column cannot take it. Null is handled by the caller.
 bool serverText(sqlite3_stmt *st, int i, ColumnKind kind, QByteArray *out, QString *why)
@@ -196,9 +271,7 @@ bool serverText(sqlite3_stmt *st, int i, ColumnKind kind, QByteArray *out, QStri
     case ColumnKind::Date:
         if (type == SQLITE_TEXT) {
             const QByteArray t = text();
-            static const QRegularExpression shape(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
-            if (shape.match(QString::fromLatin1(t)).hasMatch()
-                && QDate::fromString(QString::fromLatin1(t), QStringLiteral("yyyy-MM-dd")).isValid()) {
+            if (isStoredDate(t)) {
                 *out = t;
                 return true;
             }
@@ -208,9 +281,7 @@ bool serverText(sqlite3_stmt *st, int i, ColumnKind kind, QByteArray *out, QStri
     case ColumnKind::Time:
         if (type == SQLITE_TEXT) {
             const QByteArray t = text();
-            static const QRegularExpression shape(QStringLiteral("^\\d{2}:\\d{2}:\\d{2}$"));
-            if (shape.match(QString::fromLatin1(t)).hasMatch()
-                && QTime::fromString(QString::fromLatin1(t), QStringLiteral("HH:mm:ss")).isValid()) {
+            if (isStoredTime(t)) {
                 *out = t;
                 return true;
             }
@@ -220,9 +291,7 @@ bool serverText(sqlite3_stmt *st, int i, ColumnKind kind, QByteArray *out, QStri
     case ColumnKind::Text:
         if (type == SQLITE_TEXT) {
             const QByteArray t = text();
-            QStringDecoder utf8(QStringDecoder::Utf8);
-            const QString decoded = utf8.decode(t);
-            if (utf8.hasError()) {
+            if (!isUtf8(t)) {
                 *why = QStringLiteral("не е текст в UTF-8");
                 return false;
             }
@@ -349,7 +418,7 @@ MigrationResult migrateToServer(const QString &mdbPath, const DbConfig &server, 
         }
 
         progress(QStringLiteral("Създаване на таблиците..."));
-        for (const QString &s : serverSchemaStatements(schema, false))
+        for (const QString &s : serverTableStatements(schema))
             pg.exec(s);
 
         QHash<QString, qint64> given; // sqlite_sequence: the last ID each table gave
@@ -390,6 +459,11 @@ MigrationResult migrateToServer(const QString &mdbPath, const DbConfig &server, 
             pg.exec(identityRestartStatement(t.name, given.value(t.name.toLower())));
             progress(QStringLiteral("  %1: %2 реда записани").arg(t.name).arg(n));
         }
+
+        // Indexed once filled: faster than keeping each index up to date row by row.
+        progress(QStringLiteral("Индекси..."));
+        for (const QString &s : serverIndexStatements(schema))
+            pg.exec(s);
 
         progress(QStringLiteral("Сравняване на записаното с файла..."));
         for (const SchemaTable &t : schema.tables) {

@@ -1,5 +1,6 @@
 #include "platform/pgschema.h"
 
+#include <QRegularExpression>
 #include <QVariant>
 
 #include <sqlite3.h>
@@ -102,13 +103,153 @@ ColumnKind kindOf(const QString &typeWord, bool key)
                              + typeWord.toStdString());
 }
 
+// The text of a CREATE TABLE without its comments, string literals kept whole.
+QString withoutComments(const QString &sql)
+{
+    QString out;
+    for (int i = 0; i < sql.size(); ++i) {
+        const QChar c = sql[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            const int end = sql.indexOf(c, i + 1);
+            const int stop = end < 0 ? int(sql.size()) : end + 1;
+            out += sql.mid(i, stop - i);
+            i = stop - 1;
+        } else if (c == QLatin1Char('-') && i + 1 < sql.size() && sql[i + 1] == QLatin1Char('-')) {
+            const int end = sql.indexOf(QLatin1Char('\n'), i);
+            i = end < 0 ? int(sql.size()) : end;
+            out += QLatin1Char('\n');
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// The parts of a parenthesised list split at its own commas.
+QStringList topLevelParts(const QString &list)
+{
+    QStringList parts;
+    int depth = 0, start = 0;
+    for (int i = 0; i < list.size(); ++i) {
+        const QChar c = list[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            const int end = list.indexOf(c, i + 1);
+            i = end < 0 ? int(list.size()) : end;
+        } else if (c == QLatin1Char('(')) {
+            ++depth;
+        } else if (c == QLatin1Char(')')) {
+            --depth;
+        } else if (c == QLatin1Char(',') && depth == 0) {
+            parts << list.mid(start, i - start).trimmed();
+            start = i + 1;
+        }
+    }
+    parts << list.mid(start).trimmed();
+    return parts;
+}
+
+// The expression of the first CHECK (...) of a definition, empty when none.
+QString checkExpression(const QString &definition)
+{
+    static const QRegularExpression word(QStringLiteral("\\bCHECK\\s*\\("), QRegularExpression::CaseInsensitiveOption);
+    for (int from = 0;;) {
+        const QRegularExpressionMatch m = word.match(definition, from);
+        if (!m.hasMatch())
+            return QString();
+        // Not inside a string literal: an even number of quotes before it.
+        if (definition.left(m.capturedStart()).count(QLatin1Char('\'')) % 2 != 0) {
+            from = int(m.capturedEnd());
+            continue;
+        }
+        int depth = 1;
+        const int open = int(m.capturedEnd());
+        for (int i = open; i < definition.size(); ++i) {
+            const QChar c = definition[i];
+            if (c == QLatin1Char('\'')) {
+                const int end = definition.indexOf(c, i + 1);
+                i = end < 0 ? int(definition.size()) : end;
+            } else if (c == QLatin1Char('(')) {
+                ++depth;
+            } else if (c == QLatin1Char(')') && --depth == 0) {
+                return definition.mid(open, i - open).trimmed();
+            }
+        }
+        return QString();
+    }
+}
+
+// An expression with every name of a column of the table quoted as the schema
+// spells it (the server folds unquoted names to lower case).
+QString withQuotedNames(const QString &expr, const QList<SchemaColumn> &columns)
+{
+    QString out;
+    for (int i = 0; i < expr.size();) {
+        const QChar c = expr[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            const int end = expr.indexOf(c, i + 1);
+            const int stop = end < 0 ? int(expr.size()) : end + 1;
+            QString piece = expr.mid(i, stop - i);
+            if (c == QLatin1Char('"')) {
+                const QString name = piece.mid(1, piece.size() - 2);
+                for (const SchemaColumn &col : columns)
+                    if (col.name.compare(name, Qt::CaseInsensitive) == 0)
+                        piece = pgQuoted(col.name);
+            }
+            out += piece;
+            i = stop;
+        } else if (c.isLetter() || c == QLatin1Char('_')) {
+            int j = i;
+            while (j < expr.size() && (expr[j].isLetterOrNumber() || expr[j] == QLatin1Char('_')))
+                ++j;
+            QString token = expr.mid(i, j - i);
+            for (const SchemaColumn &col : columns)
+                if (col.name.compare(token, Qt::CaseInsensitive) == 0)
+                    token = pgQuoted(col.name);
+            out += token;
+            i = j;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+// The CHECK constraints of a table's CREATE statement: each column's, and the
+// table's own. Any other table constraint is one the generator does not know.
+void readChecks(const QString &createSql, SchemaTable &table)
+{
+    const QString sql = withoutComments(createSql);
+    const int open = int(sql.indexOf(QLatin1Char('('))), close = int(sql.lastIndexOf(QLatin1Char(')')));
+    if (open < 0 || close < open)
+        throw std::runtime_error("a shipped table's statement has no column list: " + table.name.toStdString());
+    for (const QString &part : topLevelParts(sql.mid(open + 1, close - open - 1))) {
+        const QString first = part.section(QRegularExpression(QStringLiteral("\\s+")), 0, 0);
+        const QString head = first.toUpper();
+        if (head == QLatin1String("CHECK")) {
+            table.checks << withQuotedNames(checkExpression(part), table.columns);
+            continue;
+        }
+        if (head == QLatin1String("CONSTRAINT") || head == QLatin1String("UNIQUE") || head == QLatin1String("PRIMARY")
+            || head == QLatin1String("FOREIGN"))
+            throw std::runtime_error("the server schema does not know this constraint of " + table.name.toStdString()
+                                     + ": " + part.toStdString());
+        QString name = first;
+        if (name.startsWith(QLatin1Char('"')))
+            name = name.mid(1, name.size() - 2);
+        for (SchemaColumn &col : table.columns)
+            if (col.name.compare(name, Qt::CaseInsensitive) == 0)
+                col.check = withQuotedNames(checkExpression(part), table.columns);
+    }
+}
+
 ShippedSchema readShippedSchema()
 {
     MemoryDb db;
     ShippedSchema s;
     s.generation = db.rows(QStringLiteral("PRAGMA user_version")).value(0).value(0).toInt();
     const auto tables = db.rows(QStringLiteral(
-        "SELECT name FROM sqlite_schema WHERE type='table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid"));
+        "SELECT name, sql FROM sqlite_schema WHERE type='table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid"));
     for (const QVariantList &t : tables) {
         SchemaTable table;
         table.name = t.value(0).toString();
@@ -119,8 +260,10 @@ ShippedSchema readShippedSchema()
             col.typeWord = c.value(2).toString();
             col.kind = kindOf(col.typeWord, c.value(5).toInt() == 1);
             col.defaultValue = c.value(4).toString();
+            col.notNull = c.value(3).toInt() == 1 && col.kind != ColumnKind::Key;
             table.columns << col;
         }
+        readChecks(t.value(1).toString(), table);
         if (table.columns.isEmpty() || table.columns.first().kind != ColumnKind::Key)
             throw std::runtime_error("a shipped table does not start with its key ID: " + table.name.toStdString());
         // seq, name, unique, origin, partial: only the indexes the schema names,
@@ -196,26 +339,24 @@ QString serverType(const SchemaColumn &column)
     return QString();
 }
 
-QStringList serverSchemaStatements(const ShippedSchema &schema, bool withShippedRows)
+QStringList serverTableStatements(const ShippedSchema &schema)
 {
     QStringList out;
     for (const SchemaTable &t : schema.tables) {
         QStringList cols;
         for (const SchemaColumn &c : t.columns) {
             QString def = pgQuoted(c.name) + QLatin1Char(' ') + serverType(c);
+            if (c.notNull)
+                def += QStringLiteral(" NOT NULL");
             if (!c.defaultValue.isEmpty())
                 def += QStringLiteral(" DEFAULT ") + c.defaultValue;
+            if (!c.check.isEmpty())
+                def += QStringLiteral(" CHECK (") + c.check + QLatin1Char(')');
             cols << def;
         }
+        for (const QString &check : t.checks)
+            cols << QStringLiteral("CHECK (") + check + QLatin1Char(')');
         out << QStringLiteral("CREATE TABLE %1 (%2)").arg(pgQuoted(t.name), cols.join(QStringLiteral(", ")));
-    }
-    for (const SchemaIndex &i : schema.indexes) {
-        QStringList cols;
-        for (const QString &c : i.columns)
-            cols << pgQuoted(c);
-        out << QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
-                   .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), pgQuoted(i.name), pgQuoted(i.table),
-                        cols.join(QStringLiteral(", ")));
     }
     // One row at most: its key can only be true.
     out << QStringLiteral("CREATE TABLE %1 (\"One\" boolean PRIMARY KEY DEFAULT true CHECK (\"One\"), "
@@ -224,6 +365,26 @@ QStringList serverSchemaStatements(const ShippedSchema &schema, bool withShipped
     out << QStringLiteral("INSERT INTO %1 (\"Generation\") VALUES (%2)")
                .arg(pgQuoted(QLatin1String(kGenerationTable)))
                .arg(schema.generation);
+    return out;
+}
+
+QStringList serverIndexStatements(const ShippedSchema &schema)
+{
+    QStringList out;
+    for (const SchemaIndex &i : schema.indexes) {
+        QStringList cols;
+        for (const QString &c : i.columns)
+            cols << pgQuoted(c);
+        out << QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+                   .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), pgQuoted(i.name), pgQuoted(i.table),
+                        cols.join(QStringLiteral(", ")));
+    }
+    return out;
+}
+
+QStringList serverSchemaStatements(const ShippedSchema &schema, bool withShippedRows)
+{
+    QStringList out = serverTableStatements(schema) + serverIndexStatements(schema);
     if (withShippedRows) {
         for (const ShippedRow &r : schema.rows) {
             QStringList cols, vals;

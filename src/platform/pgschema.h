@@ -13,6 +13,7 @@
 //   - TEXT is text (lengths are checked by the screens, as on the file), INTEGER
 //     bigint, DOUBLE double precision, DATE date, TIME time, BOOLEAN a smallint
 //     0/1, which the queries compare as they do on the file;
+//   - NOT NULL and CHECK constraints stay, their expressions' names quoted;
 //   - the generation is the one row of the table "KelmGeneration".
 
 #include <QList>
@@ -29,11 +30,14 @@ struct SchemaColumn {
     ColumnKind kind = ColumnKind::Text;
     QString typeWord;     // as the shipped schema declares it: TEXT, DOUBLE ...
     QString defaultValue; // an SQL literal, empty for none
+    bool notNull = false;
+    QString check;        // the column's CHECK expression, names quoted for the server
 };
 
 struct SchemaTable {
     QString name;
     QList<SchemaColumn> columns; // the first is always ID
+    QStringList checks;          // CHECK expressions of the table itself, names quoted
     QStringList columnNames() const;
 };
 
@@ -71,6 +75,10 @@ QString serverType(const SchemaColumn &column);
 // database, with the generation row; withShippedRows adds the rows a new
 // database ships with (a copy of an existing database brings its own).
 QStringList serverSchemaStatements(const ShippedSchema &schema, bool withShippedRows);
+// Its parts, for a copy that fills the tables before indexing them: the tables
+// with the generation row, and the indexes.
+QStringList serverTableStatements(const ShippedSchema &schema);
+QStringList serverIndexStatements(const ShippedSchema &schema);
 
 // A name quoted for the server, keeping its case.
 QString pgQuoted(const QString &name);

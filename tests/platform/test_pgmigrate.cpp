@@ -23,6 +23,7 @@ private Q_SLOTS:
     void seededDatabaseMovesWholeAndTheFileStaysAsItWas();
     void databaseThatIsNotEmptyIsRefused();
     void valuesTheServerCannotTakeAreListedAndNothingIsWritten();
+    void serverReachedWithThePasswordOfPgpassOrToldWhyNot();
 };
 
 namespace {
@@ -226,6 +227,57 @@ void TestPgMigrate::valuesTheServerCannotTakeAreListedAndNothingIsWritten()
     QCOMPARE(run.code, 1);
     QVERIFY2(run.err.contains(QStringLiteral("tabl, ID %1, Data: „31.03.2026“").arg(badDate)), qPrintable(run.err));
     QCOMPARE(serverTables(pg), QStringList());
+}
+
+void TestPgMigrate::serverReachedWithThePasswordOfPgpassOrToldWhyNot()
+{
+    PG_OR_SKIP();
+    TestDb file;
+    addDriver(file, QStringLiteral("001"), QStringLiteral("Иван Петров"), QStringLiteral("7501011234"),
+              QStringLiteral("123456789"));
+    const DbConfig local = pgtest::newDatabase(false);
+    const DbConfig server = pgtest::overTcp(local);
+    pgtest::writeConf(file.folder(), server);
+    QFile::remove(pgtest::pgpassFile());
+
+    // Over the network the server asks a password; with no terminal to ask it on
+    // and none in the password file, nothing is written and the server is named.
+    Run r = runCommand({file.folder()});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("иска парола")) && r.err.contains(server.serverName()), qPrintable(r.err));
+
+    // A wrong one is told as well.
+    {
+        QFile pass(pgtest::pgpassFile());
+        QVERIFY(pass.open(QIODevice::WriteOnly));
+        pass.write("127.0.0.1:*:*:postgres:wrong\n");
+        pass.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    }
+    r = runCommand({file.folder()});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("Няма връзка със сървъра (%1)").arg(server.serverName())), qPrintable(r.err));
+
+    // A server that does not answer, named in the message.
+    DbConfig nobody = server;
+    nobody.port = 1;
+    pgtest::writeConf(file.folder(), nobody);
+    r = runCommand({file.folder()});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("база %1 на 127.0.0.1:1").arg(server.name)), qPrintable(r.err));
+
+    // The user's password file, as for every libpq client, and the move is made.
+    {
+        QFile pass(pgtest::pgpassFile());
+        QVERIFY(pass.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        pass.write("127.0.0.1:*:*:postgres:" + pgtest::password() + "\n");
+    }
+    pgtest::writeConf(file.folder(), server);
+    r = runCommand({file.folder()});
+    QFile::remove(pgtest::pgpassFile());
+    QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+    PgLink check(local, "test");
+    QCOMPARE(QString::fromUtf8(check.scalar(QStringLiteral("SELECT \"ime\" FROM \"shof\"")).text),
+             QStringLiteral("Иван Петров"));
 }
 
 QTEST_GUILESS_MAIN(TestPgMigrate)

@@ -60,6 +60,11 @@ void TestPgSchema::generatedFromTheShippedSchema()
     QVERIFY(all.contains(QStringLiteral("\"Trf_20-30\" double precision")));
     QVERIFY(all.contains(QStringLiteral("\"plat\" smallint DEFAULT 0")));
     QVERIFY(all.contains(QStringLiteral("\"NomFakt\" text DEFAULT '0000000000'")));
+    // Constraints stay, their names quoted (comments with commas and brackets
+    // around them in the shipped text notwithstanding).
+    QVERIFY2(all.contains(QStringLiteral("\"Valuta\" text NOT NULL DEFAULT 'BGN' CHECK (\"Valuta\" IN ('BGN', 'EUR'))")),
+             qPrintable(all));
+    QVERIFY(!all.contains(QStringLiteral("driver code")));
     QVERIFY(all.contains(QStringLiteral("CREATE UNIQUE INDEX \"ux_shof_kod\" ON \"shof\" (\"kod\")")));
     QVERIFY(all.contains(QStringLiteral("CREATE INDEX \"idx_tabl_kola_Data\" ON \"tabl\" (\"kola\", \"Data\")")));
     // A copy of existing data brings its own rows.
@@ -120,6 +125,15 @@ void TestPgSchema::serverHoldsTheTablesAsTheFileDoes()
                                               {QStringLiteral("2023-02-29")}));
     QVERIFY_THROWS_EXCEPTION(PgError, db.exec(QStringLiteral("INSERT INTO \"tabl\" (\"Data\") VALUES ($1)"),
                                               {QString(QStringLiteral(""))}));
+    // The company's currency: one of the two, never empty.
+    try {
+        db.exec(QStringLiteral("UPDATE \"KelmCfg\" SET \"Valuta\"='USD'"));
+        QFAIL("a third currency was stored");
+    } catch (const PgError &e) {
+        QCOMPARE(e.sqlState(), QByteArray("23514"));
+    }
+    QVERIFY_THROWS_EXCEPTION(PgError, db.exec(QStringLiteral("UPDATE \"KelmCfg\" SET \"Valuta\"=NULL")));
+    QCOMPARE(db.scalar(QStringLiteral("SELECT \"Valuta\" FROM \"KelmCfg\"")).text, QByteArray("EUR"));
     // Names keep their case: the unquoted name is another one.
     QVERIFY_THROWS_EXCEPTION(PgError, db.exec(QStringLiteral("SELECT Data FROM tabl")));
 }

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QProcess>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 
@@ -45,6 +46,9 @@ QString script()
 bool runScript(const QStringList &args, QString *out, QString *err)
 {
     QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KELM_PG_OWNER"), QString::number(QCoreApplication::applicationPid()));
+    p.setProcessEnvironment(env);
     p.start(QStringLiteral("bash"), QStringList{script()} + args);
     if (!p.waitForFinished(120000)) {
         p.kill();
@@ -57,7 +61,8 @@ bool runScript(const QStringList &args, QString *out, QString *err)
     return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-// Clusters whose test program died before stopping them.
+// Clusters whose test program died before stopping them (the script notes the
+// program in the folder's file "owner" as it starts).
 void stopLeftClusters()
 {
     const QDir tmp(QStringLiteral("/tmp"));
@@ -111,15 +116,12 @@ void start()
         return;
     }
     std::atexit(stopCluster);
-    QFile owner(c.folder + QStringLiteral("/owner"));
-    if (owner.open(QIODevice::WriteOnly))
-        owner.write(QByteArray::number(QCoreApplication::applicationPid()));
     QFile pw(c.folder + QStringLiteral("/password"));
     if (pw.open(QIODevice::ReadOnly))
         c.password = pw.readAll().trimmed();
     // libpq never reads the user's own ~/.pgpass in a test: only a file of the
     // cluster's folder, which a test writes when it wants one.
-    qputenv("PGPASSFILE", (c.folder + QStringLiteral("/pgpass")).toUtf8());
+    qputenv("PGPASSFILE", pgpassFile().toUtf8());
 }
 
 DbConfig onCluster(const QString &database)
@@ -173,6 +175,11 @@ DbConfig overTcp(const DbConfig &config)
     DbConfig c = config;
     c.host = QStringLiteral("127.0.0.1");
     return c;
+}
+
+QString pgpassFile()
+{
+    return cluster().folder + QStringLiteral("/pgpass");
 }
 
 QByteArray password()

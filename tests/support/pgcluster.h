@@ -26,6 +26,10 @@ kelm::DbConfig newDatabase(bool withSchema);
 kelm::DbConfig overTcp(const kelm::DbConfig &config);
 QByteArray password();
 
+// The password file libpq reads in the tests (PGPASSFILE, in the cluster's
+// folder, never the user's ~/.pgpass); absent until a test writes it.
+QString pgpassFile();
+
 // A kelm.conf naming the database, written into folder.
 void writeConf(const QString &folder, const kelm::DbConfig &config);
 
