@@ -2,6 +2,7 @@
 
 #include "billing/diafakt.h"
 #include "billing/fakturareport.h"
+#include "common/currency.h"
 #include "common/globals.h"
 #include "dialogs/diainf.h"
 #include "dialogs/dialog.h"
@@ -56,7 +57,7 @@ Faktura::Faktura(QWidget *parent) : QDialog(parent)
     GridEX1 = frame.grid;
 
     Label1 = listLabel(this, QStringLiteral("Label1"), QStringLiteral("Сума за плащане:"));
-    Label4 = listLabel(this, QStringLiteral("Label4"), QStringLiteral("лв"), true, 140);
+    Label4 = listLabel(this, QStringLiteral("Label4"), currencyLabel(), true, 140);
     Label7 = listLabel(this, QStringLiteral("Label7"), QStringLiteral("Space"));
     Label8 = listLabel(this, QStringLiteral("Label8"), QStringLiteral("- Маркира плащане"), false);
 
@@ -127,6 +128,10 @@ bool Faktura::load()
             m_title = QStringLiteral("Курсове за ") + m_criteria.client + QStringLiteral(" от ")
                       + formatDate(m_criteria.start) + QStringLiteral(" до ") + formatDate(m_criteria.end);
             trips = readList();
+            // Leva data cannot give a lawful invoice for a trip of the euro's
+            // days: the user hears so, and of the conversion, then goes on.
+            if (needsEuroInvoiceNotice(dataCurrency(), trips))
+                DiaInf::show(QStringLiteral("ВНИМАНИЕ!"), euroInvoiceNotice());
         } else {
             cmdFakt->setEnabled(false); // the number is the invoice's own
             sNomFakt = DiaSeek::instance().FakturaNom;

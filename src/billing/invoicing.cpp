@@ -1,10 +1,12 @@
 #include "billing/invoicing.h"
 
+#include "common/currency.h"
 #include "platform/database.h"
 #include "platform/numbers.h"
 
 #include <QHash>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kelm {
@@ -29,7 +31,7 @@ QString centsText(qint64 cents)
 
 QString invoiceSumText(qint64 cents)
 {
-    return centsText(cents) + QStringLiteral("лв.");
+    return withUnit(centsText(cents), UnitGap::None);
 }
 
 InvoiceTotals invoiceTotals(qint64 netCents)
@@ -46,10 +48,9 @@ InvoiceTotals invoiceTotals(qint64 netCents)
 
 QStringList invoiceFooterLines(const InvoiceTotals &t)
 {
-    const QString unit = QStringLiteral(" лв.");
-    return {QStringLiteral("Сума без ДДС: ") + centsText(t.net) + unit,
-            QStringLiteral("         ДДС: ") + centsText(t.vat) + unit,
-            QStringLiteral("      Всичко: ") + centsText(t.total) + unit};
+    return {QStringLiteral("Сума без ДДС: ") + withUnit(centsText(t.net), UnitGap::Blank),
+            QStringLiteral("         ДДС: ") + withUnit(centsText(t.vat), UnitGap::Blank),
+            QStringLiteral("      Всичко: ") + withUnit(centsText(t.total), UnitGap::Blank)};
 }
 
 // ---------------------------------------------------------------------------
@@ -87,6 +88,26 @@ QVector<InvoiceTrip> readTrips(Connection &db, const QString &sql, const QVarian
 }
 
 } // namespace
+
+QDate euroInvoicesFrom()
+{
+    return QDate(2026, 1, 1);
+}
+
+bool needsEuroInvoiceNotice(Currency data, const QVector<InvoiceTrip> &trips)
+{
+    if (data != Currency::Leva)
+        return false;
+    return std::any_of(trips.cbegin(), trips.cend(),
+                       [](const InvoiceTrip &t) { return t.data.isValid() && t.data >= euroInvoicesFrom(); });
+}
+
+QString euroInvoiceNotice()
+{
+    return QStringLiteral("От %1 фактурите се издават само в евро, а данните на програмата са в лева.\r"
+                          "Преминете към евро с командата „Преминаване към евро“ от менюто „Служебна“.")
+        .arg(formatDate(euroInvoicesFrom()));
+}
 
 QVector<InvoiceTrip> readUninvoicedTrips(Connection &db, const InvoiceCriteria &c)
 {

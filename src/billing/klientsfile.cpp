@@ -1,5 +1,6 @@
 #include "billing/klientsfile.h"
 
+#include "common/currency.h"
 #include "common/globals.h"
 #include "common/textchecks.h"
 #include "platform/database.h"
@@ -26,7 +27,10 @@ namespace {
 // Marks a statement file in the SQLite header ("KLNT"), so that another
 // program's database with look-alike tables is never taken for one.
 constexpr int kApplicationId = 0x4B4C4E54;
-constexpr int kFileVersion = 1;
+// Version 2 records the currency of the amounts; a file of version 1, written
+// before the data knew its currency, is in leva.
+constexpr int kFileVersion = 2;
+constexpr int kFirstVersionWithCurrency = 2;
 
 const QString kStatementCols = QStringLiteral("Data, Marsh, VidTovar, Kola, KM, Ton, Tarifa, Suma");
 
@@ -39,6 +43,14 @@ QString notStatement(const QString &path)
 {
     return QStringLiteral("Файлът „%1“ не е файл с данни за клиенти!\rДанните на екрана не са променени.")
         .arg(QDir::toNativeSeparators(path));
+}
+
+QString otherCurrency(const QString &path, Currency file, Currency data)
+{
+    return QStringLiteral("Файлът „%1“ е със суми в %2 (%3), а данните на програмата са в %4 (%5)!\r"
+                          "Данните на екрана не са променени.")
+        .arg(QDir::toNativeSeparators(path), currencyWord(file), currencyCode(file), currencyWord(data),
+             currencyCode(data));
 }
 
 QString damaged(const QString &path, const QString &fault)
@@ -227,9 +239,10 @@ void saveStatementFile(Connection &scratch, const StatementSubject &subject, con
         Connection out;
         out.open(connStrOf(partPath));
         inTransaction(out, [&] {
-            out.execute(QStringLiteral("CREATE TABLE KlientsFile (Klient TEXT, StartData DATE, EndData DATE)"));
-            out.execute(QStringLiteral("INSERT INTO KlientsFile (Klient, StartData, EndData) VALUES (?, ?, ?)"),
-                        {subject.client, subject.start, subject.end});
+            // The amounts are in the currency of the data they were read from.
+            out.execute(QStringLiteral("CREATE TABLE KlientsFile (Klient TEXT, StartData DATE, EndData DATE, Valuta TEXT)"));
+            out.execute(QStringLiteral("INSERT INTO KlientsFile (Klient, StartData, EndData, Valuta) VALUES (?, ?, ?, ?)"),
+                        {subject.client, subject.start, subject.end, currencyCode(dataCurrency())});
             out.execute(QStringLiteral("PRAGMA application_id = %1").arg(kApplicationId));
             out.execute(QStringLiteral("PRAGMA user_version = %1").arg(kFileVersion));
         });
@@ -281,16 +294,27 @@ StatementSubject loadStatementFile(Connection &scratch, const QString &path)
                                .toInt();
         if (tables != 3)
             throw StatementFileError(notStatement(path));
+        const bool withCurrency =
+            scratch.scalar(QStringLiteral("PRAGMA kl.user_version")).toInt() >= kFirstVersionWithCurrency;
         bool found = false;
-        scratch.forEachRow(QStringLiteral("SELECT Klient, StartData, EndData FROM kl.KlientsFile LIMIT 1"), {}, {},
-                           [&](const QVector<QVariant> &v) {
+        std::optional<Currency> currency = Currency::Leva;
+        scratch.forEachRow(withCurrency ? QStringLiteral("SELECT Klient, StartData, EndData, Valuta FROM kl.KlientsFile LIMIT 1")
+                                        : QStringLiteral("SELECT Klient, StartData, EndData FROM kl.KlientsFile LIMIT 1"),
+                           {}, {}, [&](const QVector<QVariant> &v) {
                                found = true;
                                s.client = v.at(0).toString();
                                s.start = toDate(v.at(1));
                                s.end = toDate(v.at(2));
+                               if (withCurrency)
+                                   currency = currencyFromCode(v.at(3).toString());
                            });
         if (!found)
             throw StatementFileError(notStatement(path));
+        if (!currency)
+            throw StatementFileError(damaged(path, QStringLiteral("Непозната валута")));
+        // Amounts of one currency are never shown, printed or saved as the other's.
+        if (*currency != dataCurrency())
+            throw StatementFileError(otherCurrency(path, *currency, dataCurrency()));
         // A file damaged on its way (a changed byte passes SQLite's checks) must
         // not bring a value no screen could have made: it is refused whole.
         if (const QString fault = faultIn(scratch, s); !fault.isEmpty())

@@ -40,6 +40,14 @@ public:
 // The value of "Data Source=" in a connection string.
 QString dataSourceOf(const QString &connStr);
 
+class Connection;
+
+// What every write transaction on the main database checks once it holds the
+// write lock, before anything is written: set at start by the program (that the
+// data is still in the currency this copy works in), none by default. It throws
+// DbError to refuse the write; the transaction is then rolled back.
+void setWriteCheck(std::function<void(Connection &)> check);
+
 class Connection {
 public:
     Connection();
@@ -98,6 +106,7 @@ private:
     QSqlDatabase m_db;
     QString m_name;
     QString m_path;
+    bool m_main = false; // the main database, not a scratch file
     bool m_inTrans = false;
     std::vector<std::function<void()>> m_restores; // of the open transaction, in order
     QHash<QString, QHash<QString, QString>> m_types;
@@ -120,6 +129,9 @@ bool isWholeKelmDatabase(const QString &path, QString *why = nullptr, bool *dama
 // Why an SQLite file's length is not what its header says (page count times page
 // size, or a whole number of pages where the count is not kept), or "" when it is.
 QString sqliteLengthProblem(const QString &path);
+// The schema generation a database file records (PRAGMA user_version, read from
+// its header through SQLite's own handle), or -1 when it has no SQLite header.
+int storedGeneration(const QString &path);
 // Whether the open database's schema is exactly the one of the given generation
 // (as isWholeKelmDatabase compares it); why says why not.
 bool hasSchemaOfGeneration(Connection &conn, int generation, QString *why = nullptr);

@@ -37,6 +37,9 @@ namespace {
 
 std::function<bool()> s_beforeRestore;
 
+// The name the euro conversion keeps the leva data under.
+const QString kLevaCopyName = QStringLiteral("Лева-преди-евро");
+
 const QString kFilter = QStringLiteral("Архивни файлове с данни (*.abd);;Всички файлове (*.*)");
 
 // Where the scratch files of archives (anywhere the user saves one) are noted
@@ -66,14 +69,16 @@ void noteScratch(const QString &path, bool made)
     s.sync();
 }
 
-// Whether path is beside Kelm.mdb under a name the restore or the year closing
-// gives its scratch files ("Kelm.mdb.part", "2026.arh.part2", their journals).
+// Whether path is beside Kelm.mdb under a name the restore, the year closing or
+// the euro conversion gives its scratch files ("Kelm.mdb.part", "2026.arh.part2",
+// "Лева-преди-евро.arh.part", their journals).
 bool isScratchNameBesideKelm(const QString &path)
 {
     const QFileInfo db(gDbPath);
     const QFileInfo file(path);
-    const QRegularExpression ours(QStringLiteral("^(%1|\\d{4}(-\\d+)?\\.arh)\\.part\\d*(-journal|-wal|-shm)?$")
-                                      .arg(QRegularExpression::escape(db.fileName())));
+    const QRegularExpression ours(QStringLiteral("^(%1|(\\d{4}|%2)(-\\d+)?\\.arh)\\.part\\d*(-journal|-wal|-shm)?$")
+                                      .arg(QRegularExpression::escape(db.fileName()),
+                                           QRegularExpression::escape(kLevaCopyName)));
     return ours.match(file.fileName()).hasMatch() && QDir(file.absolutePath()) == db.absoluteDir();
 }
 
@@ -284,12 +289,6 @@ QString upgradedCopyRefusal(const QString &copy, const QString &archive)
     }
 }
 
-// Whether the signed-in user may replace the data or close the year.
-bool mayReplaceData()
-{
-    return gUserVid == QLatin1String("A") || gUserVid == QLatin1String("B");
-}
-
 // The boxes of a command open over the window it was started from, also right
 // after its file dialog closed, before the window system gives the activation back.
 void askFrom(QWidget *parent)
@@ -299,6 +298,11 @@ void askFrom(QWidget *parent)
 }
 
 } // namespace
+
+bool mayReplaceData()
+{
+    return gUserVid == QLatin1String("A") || gUserVid == QLatin1String("B");
+}
 
 void setBeforeRestoreHandler(std::function<bool()> handler)
 {
@@ -378,8 +382,8 @@ ArchiveResult archiveRestoreFrom(const QString &path, const std::function<bool()
         if (damaged)
             return QStringLiteral("„%1“ е повреден или непълен архив.\r%2\rДанните не са променени.").arg(path, why);
         // A database of a later version of the program is told so.
-        if (why.contains(QStringLiteral("по-нова версия")))
-            return QStringLiteral("„%1“: %2\rДанните не са променени.").arg(path, why);
+        if (const int g = storedGeneration(file); g > kSchemaGeneration)
+            return QStringLiteral("„%1“: %2\rДанните не са променени.").arg(path, newerGenerationText(g));
         return QStringLiteral("„%1“ не е архив с данни на програмата.\rДанните не са променени.").arg(path);
     };
     // What would stop the program after the restore: no company row stops the
@@ -419,7 +423,7 @@ ArchiveResult archiveRestoreFrom(const QString &path, const std::function<bool()
     // The screens that hold the old database must let go of it first; one in the
     // middle of a record keeps it, and the user hears so before being asked
     // anything: the archive is not swapped under it.
-    if (s_beforeRestore && !s_beforeRestore()) {
+    if (!closeScreensBeforeReplace()) {
         r.message = QStringLiteral("Архивът „%1“ не е зареден: един от отворените прозорци е по средата на запис.\r"
                                    "Запишете записа или се откажете от него и опитайте отново.\r"
                                    "Данните не са променени.")
@@ -474,14 +478,40 @@ QString restoreQuestion(const QString &path)
         + QStringLiteral("\r\r") + QStringLiteral("Да продължа ли?");
 }
 
-QString yearCopyPath(const QDate &today)
+QString keptCopyPath(const QString &base)
 {
     const QString folder = QFileInfo(gDbPath).absolutePath();
-    const QString year = QString::number(today.year());
-    QString name = folder + QLatin1Char('/') + year + QStringLiteral(".arh");
+    QString name = folder + QLatin1Char('/') + base + QStringLiteral(".arh");
     for (int i = 2; QFileInfo::exists(name); ++i)
-        name = folder + QLatin1Char('/') + year + QLatin1Char('-') + QString::number(i) + QStringLiteral(".arh");
+        name = folder + QLatin1Char('/') + base + QLatin1Char('-') + QString::number(i) + QStringLiteral(".arh");
     return name;
+}
+
+QString yearCopyPath(const QDate &today)
+{
+    return keptCopyPath(QString::number(today.year()));
+}
+
+QString levaCopyPath()
+{
+    return keptCopyPath(kLevaCopyName);
+}
+
+void writeNewCopy(Connection &reader, const QString &path)
+{
+    if (isDatabaseFileOrSide(path, gDbPath))
+        throw DbError(ErrSql, QStringLiteral("Това е файлът с данните на програмата."));
+    ScratchFile part(path);
+    reader.execute(QStringLiteral("VACUUM INTO ?"), {part.path()});
+    // An earlier copy is never replaced.
+    QString why;
+    if (!linkNew(part.path(), path, &why))
+        throw DbError(ErrSql, QStringLiteral("„%1“: %2").arg(path, why));
+}
+
+bool closeScreensBeforeReplace()
+{
+    return !s_beforeRestore || s_beforeRestore();
 }
 
 ArchiveResult closeYear(const QDate &today)
@@ -503,17 +533,10 @@ ArchiveResult closeYear(const QDate &today)
         conn.beginTrans();
         r.path = yearCopyPath(today);
         try {
-            if (isDatabaseFileOrSide(r.path, gDbPath))
-                throw DbError(ErrSql, QStringLiteral("Това е файлът с данните на програмата."));
-            ScratchFile part(r.path);
             // The reader sees what the lock holds still: the committed data,
             // which nobody can change until the delete.
-            reader.execute(QStringLiteral("VACUUM INTO ?"), {part.path()});
+            writeNewCopy(reader, r.path);
             reader.close();
-            // An earlier copy is never replaced.
-            QString why;
-            if (!linkNew(part.path(), r.path, &why))
-                throw DbError(ErrSql, QStringLiteral("„%1“: %2").arg(r.path, why));
         } catch (const DbError &e) {
             r.message = QStringLiteral("Копието „%1“ не е записано; курсовете не са изтрити.\r%2").arg(r.path, e.text());
             return r;

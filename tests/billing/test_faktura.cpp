@@ -1,6 +1,7 @@
 #include "billing/diafakt.h"
 #include "billing/faktura.h"
 #include "billing/fakturareport.h"
+#include "common/currency.h"
 #include "common/globals.h"
 #include "dialogs/dialog.h"
 #include "dialogs/diaseek.h"
@@ -13,6 +14,7 @@
 #include "scratch/temptable.h"
 #include "shell/commands.h"
 #include "shell/targets.h"
+#include "currencyscope.h"
 #include "trips/kurs.h"
 #include "seed.h"
 #include "reportcheck.h"
@@ -132,6 +134,7 @@ class TestFaktura : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void init() { newInvoiceCriteria(); }
+    void cleanup() { setDataCurrency(Currency::Leva); }
     void newInvoiceTickNumberPrintClose();
     void emptyListsAndEmptyPrint();
     void numberDialog();
@@ -143,8 +146,10 @@ private Q_SLOTS:
     void closingAsksBeforeTicksAreDropped();
     void closingRefusedKeepsTheScreenOpen();
     void printoutPdfAndScreen();
+    void euroInvoiceOnScreenAndPaper();
     void targetOpensTheScreen();
     void activationMovesOneRowDown();
+    void levaInvoicingOfEuroDaysTellsOfTheConversion();
     void aRefusedClosingLeavesOutEveryTripInvoicedElsewhere();
     void aTripUnmarkedInItsCorrectionIsInvoicedAgain();
 };
@@ -851,6 +856,53 @@ void TestFaktura::printoutPdfAndScreen()
     QVERIFY(w.close());
 }
 
+void TestFaktura::euroInvoiceOnScreenAndPaper()
+{
+    // The same trips invoiced in leva, then in euro (as after the conversion):
+    // each screen and printout shows the currency of the data when it opens.
+    TestDb db;
+    seed(db);
+    CreateTempTable("TempPlaten");
+    MessageCapture mc;
+    ReportCapture rc;
+    Report &r = rptFaktura();
+    const QString nbsp(QChar(0x00A0));
+    {
+        Faktura w;
+        QVERIFY(w.load());
+        QCOMPARE(w.Label4->text(), QStringLiteral("лв"));
+        w.Form_Activate();
+        tickShown(w, 0);
+        QCOMPARE(w.Label4->text(), QStringLiteral("250,50лв."));
+        chooseNumber(w, {"1001"});
+        w.cmdPrint->click();
+        QCOMPARE(r.controlText("ReportFooter", "Label10"), QStringLiteral("      Всичко: 300,60 лв."));
+        QVERIFY(!printedTexts(r).join('\n').contains(QStringLiteral("€")));
+        QVERIFY(w.close());
+    }
+    db.exec("DELETE FROM tabl");
+    seed(db);
+    const DataCurrencyScope euro(Currency::Euro);
+    Faktura w;
+    QVERIFY(w.load());
+    QCOMPARE(w.Label4->text(), QStringLiteral("€"));
+    w.Form_Activate();
+    QCOMPARE(w.Label4->text(), QStringLiteral("0,00") + nbsp + QStringLiteral("€"));
+    tickShown(w, 2); // 100,00
+    tickShown(w, 0); // 250,50
+    QCOMPARE(w.Label4->text(), QStringLiteral("350,50") + nbsp + QStringLiteral("€"));
+    chooseNumber(w, {"1002"});
+    w.cmdPrint->click();
+    QCOMPARE(rc.shown.last().design, QStringLiteral("rptFaktura"));
+    QCOMPARE(r.controlText("ReportFooter", "Label8"), QStringLiteral("Сума без ДДС: 350,50") + nbsp + QStringLiteral("€"));
+    QCOMPARE(r.controlText("ReportFooter", "Label9"), QStringLiteral("         ДДС: 70,10") + nbsp + QStringLiteral("€"));
+    QCOMPARE(r.controlText("ReportFooter", "Label10"), QStringLiteral("      Всичко: 420,60") + nbsp + QStringLiteral("€"));
+    QCOMPARE(levaTexts(r), QStringList());
+    const QStringList cut = reportTextsCut(r);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
+    QVERIFY(w.close());
+}
+
 void TestFaktura::targetOpensTheScreen()
 {
     TestDb db;
@@ -998,6 +1050,49 @@ void TestFaktura::aTripUnmarkedInItsCorrectionIsInvoicedAgain()
     QCOMPARE(db.scalar("SELECT Fakt FROM tabl WHERE Marsh='Ловеч'").toInt(), 1);
     QCOMPARE(nom(db, "Своге"), QStringLiteral("0000000048"));
     QCOMPARE(db.scalar("SELECT count(*) FROM tabl WHERE NomFakt='0000000048' AND Fakt=1").toInt(), 2);
+}
+
+// Invoices are in euro only from 1 January 2026. In leva data, a new invoice
+// whose trips reach those days first tells the user so, and names the command
+// that converts the data; then the screen works as ever. Trips of earlier days
+// only, or euro data, are invoiced without a word.
+void TestFaktura::levaInvoicingOfEuroDaysTellsOfTheConversion()
+{
+    TestDb db;
+    seed(db);
+    const QString sql = "INSERT INTO tabl (Data, kola, kod, Marsh, Klient, Tovar, km, ton, Tarifa, bruto, procent, "
+                        "neto) VALUES (?,'СА1111АА','A01',?,?,'Пясък',40,20,0.125,100,0,0)";
+    db.exec(sql, {QDate(2025, 12, 31), "Стар Загора", kClient});
+    db.exec(sql, {QDate(2026, 1, 1), "Нова Загора", kClient});
+    MessageCapture mc;
+    const QString notice = QStringLiteral("От 01.01.2026 фактурите се издават само в евро, а данните на програмата "
+                                          "са в лева.\rПреминете към евро с командата „Преминаване към евро“ от "
+                                          "менюто „Служебна“.");
+    auto open = [&](const QString &start, const QString &end, int notices, int rows) {
+        newInvoiceCriteria();
+        seekPeriod(DiaSeekAll::instance(), start, end);
+        mc.clear();
+        Faktura w;
+        QVERIFY(w.load());
+        QCOMPARE(int(mc.shown.size()), notices);
+        if (notices) {
+            QCOMPARE(mc.lastCaption(), QStringLiteral("ВНИМАНИЕ!"));
+            QCOMPARE(mc.lastText(), notice);
+        }
+        QCOMPARE(w.GridEX1->rowCount(), rows);
+        // The work goes on: a tick takes the trip into the running sum.
+        w.Form_Activate();
+        tickShown(w, 0);
+        QVERIFY(w.session().changed());
+        mc.answers << true;
+        QVERIFY(w.close());
+    };
+    setDataCurrency(Currency::Leva);
+    open(QStringLiteral("01.12.2025"), QStringLiteral("31.01.2026"), 1, 2);
+    open(QStringLiteral("01.01.2026"), QStringLiteral("01.01.2026"), 1, 1);
+    open(QStringLiteral("01.12.2025"), QStringLiteral("31.12.2025"), 0, 1);
+    setDataCurrency(Currency::Euro);
+    open(QStringLiteral("01.12.2025"), QStringLiteral("31.01.2026"), 0, 2);
 }
 
 QTEST_MAIN(TestFaktura)

@@ -4,6 +4,7 @@
 #include "billing/klientsrules.h"
 #include "trips/kurs.h"
 #include "trips/tripsave.h"
+#include "common/currency.h"
 #include "common/globals.h"
 #include "dialogs/diaseekall.h"
 #include "dialogs/dialog.h"
@@ -17,6 +18,7 @@
 #include "shell/commands.h"
 #include "shell/targets.h"
 #include "filedialogcheck.h"
+#include "currencyscope.h"
 #include "reportcheck.h"
 #include "seed.h"
 #include "testdb.h"
@@ -138,7 +140,11 @@ QStringList printedRoutes()
 class TestKlients : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void cleanup() { Klients::setFileAnswer({}); }
+    void cleanup()
+    {
+        Klients::setFileAnswer({});
+        setDataCurrency(Currency::Leva);
+    }
     void rules();
     void tripsOfTheStatement();
     void screenListsTheTripsAndItsTotals();
@@ -150,9 +156,11 @@ private Q_SLOTS:
     void filesKeepTheStatement();
     void foreignFilesAreRefused();
     void damagedFilesAreRefused();
+    void filesOfAnotherCurrencyAreRefused();
     void aStatementOfPastedTextsLoadsBack();
     void failedOrCancelledSave();
     void emptyStatement();
+    void statementInEuro();
     void commandShowsOneScreen();
 
 private:
@@ -906,6 +914,104 @@ void TestKlients::aStatementOfPastedTextsLoadsBack()
     QVERIFY(rowOf(w.GridEX1, QStringLiteral("Плевен\u00AD - Ловеч")) >= 0);
 }
 
+// A statement file keeps the currency of its amounts; one written before files
+// knew it is in leva. A file in another currency than the data's is refused,
+// the message naming both, and the screen keeps its rows.
+void TestKlients::filesOfAnotherCurrencyAreRefused()
+{
+    TestDb db;
+    seed(db);
+    MessageCapture mc;
+    const QDir dir(db.folder());
+    auto useCurrency = [&db](Currency c) {
+        db.exec("UPDATE KelmCfg SET Valuta=?", {currencyCode(c)});
+        setDataCurrency(c);
+    };
+    auto saveDark = [&](const QString &name) {
+        ScratchRows s(QStringLiteral("TempKlients"));
+        fillStatement(db.conn(), s.conn(), {kDark, {}, {}, {}, QDate(2004, 3, 1), QDate(2004, 3, 31)});
+        saveStatementFile(s.conn(), {kDark, QDate(2004, 3, 1), QDate(2004, 3, 31)}, dir.filePath(name));
+        return dir.filePath(name);
+    };
+    useCurrency(Currency::Leva);
+    const QString leva = saveDark("leva.kl");
+    // A file as the statement screen wrote it before: no currency, version 1.
+    const QString earlier = dir.filePath("earlier.kl");
+    QVERIFY(QFile::copy(leva, earlier));
+    {
+        Connection c;
+        c.open("PROVIDER=Microsoft.Jet.OLEDB.4.0;Data Source=" + earlier + ";");
+        c.execute("CREATE TABLE Subject AS SELECT Klient, StartData, EndData FROM KlientsFile");
+        c.execute("DROP TABLE KlientsFile");
+        c.execute("ALTER TABLE Subject RENAME TO KlientsFile");
+        c.execute("PRAGMA user_version = 1");
+    }
+    useCurrency(Currency::Euro);
+    const QString euro = saveDark("euro.kl");
+    const QString unknown = dir.filePath("unknown.kl");
+    QVERIFY(QFile::copy(euro, unknown));
+    {
+        Connection c;
+        c.open("PROVIDER=Microsoft.Jet.OLEDB.4.0;Data Source=" + unknown + ";");
+        c.execute("CREATE TABLE Subject AS SELECT Klient, StartData, EndData, 'USD' AS Valuta FROM KlientsFile");
+        c.execute("DROP TABLE KlientsFile");
+        c.execute("ALTER TABLE Subject RENAME TO KlientsFile");
+        c.execute("PRAGMA user_version = 2");
+    }
+
+    setSeek(kAlen, "01.05.2004", "31.05.2004");
+    {
+        Klients w;
+        QVERIFY(w.load());
+        showActive(&w);
+        auto open = [&](const QString &path) {
+            mc.clear();
+            Klients::setFileAnswer([&path](QFileDialog &) { return path; });
+            w.cmdOpenFile->click();
+        };
+        auto refused = [&](const QString &path, const QString &text) {
+            open(path);
+            QCOMPARE(mc.shown.size(), 1);
+            QCOMPARE(mc.lastCaption(), QStringLiteral("ВНИМАНИЕ!"));
+            QCOMPARE(mc.lastText(), text.arg(QDir::toNativeSeparators(path)));
+            QVERIFY(!w.flgLoad);
+            QCOMPARE(w.GridEX1->rowCount(), 2);
+            QCOMPARE(w.subject().client, kAlen);
+        };
+        const QString levaInEuro = QStringLiteral("Файлът „%1“ е със суми в лева (BGN), а данните на програмата са в евро "
+                                                  "(EUR)!\rДанните на екрана не са променени.");
+        // In euro data: the leva file and the earlier one are refused.
+        refused(leva, levaInEuro);
+        refused(earlier, levaInEuro);
+        refused(unknown, QStringLiteral("Файлът „%1“ е повреден и не е зареден!\rНепозната валута!\rДанните на екрана не "
+                                        "са променени."));
+        open(euro);
+        QVERIFY2(w.flgLoad, qPrintable(mc.lastText()));
+        QCOMPARE(w.GridEX1->rowCount(), 4);
+    }
+
+    // In leva data: the euro file is refused, the earlier one loads.
+    useCurrency(Currency::Leva);
+    Klients::setFileAnswer({});
+    setSeek(kAlen, "01.05.2004", "31.05.2004");
+    Klients v;
+    QVERIFY(v.load());
+    showActive(&v);
+    mc.clear();
+    Klients::setFileAnswer([&euro](QFileDialog &) { return euro; });
+    v.cmdOpenFile->click();
+    QCOMPARE(mc.lastText(), QStringLiteral("Файлът „%1“ е със суми в евро (EUR), а данните на програмата са в лева "
+                                           "(BGN)!\rДанните на екрана не са променени.")
+                                .arg(QDir::toNativeSeparators(euro)));
+    QVERIFY(!v.flgLoad);
+    mc.clear();
+    Klients::setFileAnswer([&earlier](QFileDialog &) { return earlier; });
+    v.cmdOpenFile->click();
+    QVERIFY2(v.flgLoad, qPrintable(mc.lastText()));
+    QCOMPARE(v.GridEX1->rowCount(), 4);
+    QCOMPARE(v.subject().client, kDark);
+}
+
 void TestKlients::failedOrCancelledSave()
 {
     TestDb db;
@@ -983,6 +1089,54 @@ void TestKlients::emptyStatement()
     QCOMPARE(mc.shown.size(), 1);
     QCOMPARE(mc.shown.at(0).kind, ShownMessage::Box);
     QCOMPARE(mc.lastText(), QStringLiteral("Няма!!!!!!!!"));
+}
+
+void TestKlients::statementInEuro()
+{
+    // Once the data is in euro the screen's sum and the printout's totals carry
+    // "€", nothing says leva, and a year's large sums still fit their boxes.
+    TestDb db;
+    seed(db);
+    gFirmName = QStringLiteral("Тревалон ООД");
+    MessageCapture mc;
+    ReportCapture rc;
+    const DataCurrencyScope euro(Currency::Euro);
+    const QString nbsp(QChar(0x00A0));
+    setSeek(QStringLiteral("Никой"), "01.03.2004", "31.03.2004");
+    {
+        Klients empty;
+        QVERIFY(empty.load());
+        QCOMPARE(empty.Label4->text(), QStringLiteral("€"));
+    }
+    mc.shown.clear();
+    setSeek(kAlen, "01.05.2004", "31.05.2004");
+    Klients w;
+    QVERIFY(w.load());
+    QCOMPARE(w.Label4->text(), QStringLiteral("1000,00") + nbsp + QStringLiteral("€"));
+    w.cmdPrint->click();
+    QCOMPARE(rc.shown.size(), 1);
+    Report &r = rptKlientS();
+    QCOMPARE(footer("Label1000"), QStringLiteral("1000,00") + nbsp + QStringLiteral("€"));
+    QCOMPARE(footer("Label1001"), QStringLiteral("200,00") + nbsp + QStringLiteral("€"));
+    QCOMPARE(footer("Label1002"), QStringLiteral("1200,00") + nbsp + QStringLiteral("€"));
+    QCOMPARE(footer("Label1003"), QStringLiteral("30 t"));
+    QCOMPARE(levaTexts(r), QStringList());
+    QStringList cut = reportTextsCut(r);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
+
+    const QString client = QStringLiteral("Д'Арк Международни ЖШЩ ООД").left(25);
+    for (int day = 1; day <= 130; ++day)
+        addTrip(db, QDate(2010, 1, 1).addDays(day), "ХМ 8888 ХМ Р", client, "Велико Търново - Шумен ЖП",
+                "Строителни материали - ЖБ", 3999, 39.999, 0.999);
+    setSeek(client, "01.01.2010", "31.12.2010");
+    Klients big;
+    QVERIFY(big.load());
+    big.cmdPrint->click();
+    QVERIFY(footer("Label1002").endsWith(nbsp + QStringLiteral("€")));
+    cut = reportTextsCut(r);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
+    QCOMPARE(cutOrOverlappingTexts(r, r.pageCount() - 1), 0);
+    QVERIFY(mc.shown.isEmpty());
 }
 
 void TestKlients::commandShowsOneScreen()

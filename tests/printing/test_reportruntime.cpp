@@ -22,6 +22,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+
 using namespace kelm;
 
 namespace {
@@ -95,6 +97,7 @@ private slots:
     void marginsAndLandscape();
     void linesMoveAndHide();
     void numbersTakeRoomOrGetSmaller();
+    void amountAndItsUnitStayOnOneLine();
     void pdfExport();
     void noReportReplacesADatabase();
 };
@@ -502,6 +505,44 @@ void TestReportRuntime::numbersTakeRoomOrGetSmaller()
     QCOMPARE(print(letters, QStringLiteral("1234567890123456,00")), QString());
     QCOMPARE(item("Text101").fontSize, 6.0);
     QVERIFY(item("Text100").lines.size() > designLines);
+}
+
+void TestReportRuntime::amountAndItsUnitStayOnOneLine()
+{
+    // A footer line narrower than its text, at every width from a little more
+    // than the amount to the whole text: the amount and its unit are set on one
+    // line, joined by a no-break space ("€") or a blank ("лв.", "лева"), and the
+    // report font draws "€" itself.
+    const QString nbsp(QChar(0x00A0));
+    const QString euro = QStringLiteral("Всичко заработка: 1234,50") + nbsp + QStringLiteral("€");
+    const QString leva = QStringLiteral("Сума без ДДС: 1234,50 лв.");
+    const QString word = QStringLiteral("получих сумата от 1234,50") + nbsp + QStringLiteral("евро за курсовете");
+    for (int width = 1200; width <= 4000; width += 25) {
+        Report r(QStringLiteral("rptUnits"));
+        r.setReportWidth(4000);
+        ReportSection &rf = r.addSection(QStringLiteral("ReportFooter"), 1000);
+        rf.addLabel(QStringLiteral("Label1"), 0, 0, width, 300, euro, 10, true);
+        rf.addLabel(QStringLiteral("Label2"), 0, 300, width, 300, leva, 10, true).setFontFamily(
+            QStringLiteral("DejaVu Sans Condensed"));
+        rf.addLabel(QStringLiteral("Label3"), 0, 600, width, 300, word, 10).setWordWrap(true);
+        const QStringList cut = reportTextsCut(r);
+        QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(width).arg(cut.join('\n'))));
+        for (const ReportItem &it : r.pageItems(0)) {
+            const QString amount = it.control == QLatin1String("Label2") ? QStringLiteral("1234,50 лв.")
+                                   : it.control == QLatin1String("Label3")
+                                       ? QStringLiteral("1234,50") + nbsp + QStringLiteral("евро")
+                                       : QStringLiteral("1234,50") + nbsp + QStringLiteral("€");
+            QVERIFY2(std::any_of(it.lines.cbegin(), it.lines.cend(),
+                                 [&](const QString &l) { return l.contains(amount); }),
+                     qPrintable(QStringLiteral("%1 at %2: %3").arg(it.control).arg(width).arg(it.lines.join('|'))));
+        }
+    }
+    // The check above would name a sign the font lacks (here a Chinese one).
+    Report r(QStringLiteral("rptSigns"));
+    r.setReportWidth(4000);
+    r.addSection(QStringLiteral("ReportFooter"), 400)
+        .addLabel(QStringLiteral("Label1"), 0, 0, 4000, 300, QStringLiteral("1234,50") + nbsp + QChar(0x4E2D), 10);
+    QVERIFY(reportTextsCut(r).join('\n').contains(QStringLiteral("cannot draw")));
 }
 
 void TestReportRuntime::pdfExport()

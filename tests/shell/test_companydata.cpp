@@ -1,3 +1,4 @@
+#include "common/currency.h"
 #include "common/globals.h"
 #include "dialogs/messages.h"
 #include "platform/database.h"
@@ -8,6 +9,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QLabel>
 #include <QtTest>
 
 using namespace kelm;
@@ -52,11 +54,13 @@ private Q_SLOTS:
     void failedSaveChangesNothingAndStays();
     void cancelWritesNothing();
     void closingWithTypedValuesAsks();
+    void currencyIsShownNeverTyped();
 };
 
 void TestCompanyData::cleanup()
 {
     closePersonal();
+    setDataCurrency(Currency::Leva);
     setCompanyChangedHandler(nullptr);
 }
 
@@ -299,6 +303,36 @@ void TestCompanyData::closingWithTypedValuesAsks()
     QTRY_VERIFY(!Personal::instance());
     QCOMPARE(field(db, "UserCity"), kStored[6]);
     QCOMPARE(cap.shown.size(), 3);
+}
+
+// The company-data window shows the data's currency as a text, not a box: a
+// word typed there would turn no amount into the other currency. A save keeps
+// the currency stored.
+void TestCompanyData::currencyIsShownNeverTyped()
+{
+    TestDb db;
+    setRow(db, kStored);
+    for (const auto &[code, shown, currency] :
+         {std::tuple{"EUR", "евро (EUR)", Currency::Euro}, std::tuple{"BGN", "лева (BGN)", Currency::Leva}}) {
+        db.exec(QStringLiteral("UPDATE KelmCfg SET Valuta=?"), {QString::fromLatin1(code)});
+        setDataCurrency(currency == Currency::Euro ? Currency::Leva : Currency::Euro);
+        showPersonal();
+        Personal *p = Personal::instance();
+        QVERIFY(p);
+        QCOMPARE(p->lblValuta->text(), QString::fromUtf8(shown));
+        QCOMPARE(p->lblValuta->textInteractionFlags(), Qt::NoTextInteraction);
+        QVERIFY(p->lblValuta->isVisible());
+        QCOMPARE(dataCurrency(), currency);
+        for (QLineEdit *e : p->findChildren<QLineEdit *>())
+            QVERIFY2(!e->text().contains(QLatin1String(code)), qPrintable(e->objectName()));
+        MessageCapture cap;
+        p->txtFirmaCity->setText(QStringLiteral("Русе"));
+        p->OKButton->click();
+        QVERIFY2(cap.shown.isEmpty(), qPrintable(cap.lastText()));
+        QCOMPARE(field(db, "Valuta"), QString::fromLatin1(code));
+        QCOMPARE(field(db, "UserCity"), QStringLiteral("Русе"));
+        QTRY_VERIFY(!Personal::instance());
+    }
 }
 
 QTEST_MAIN(TestCompanyData)

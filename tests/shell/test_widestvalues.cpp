@@ -14,6 +14,7 @@
 #include "reports/balans.h"
 #include "reports/dai.h"
 #include "seed.h"
+#include "common/currency.h"
 #include "common/globals.h"
 #include "scratch/temptable.h"
 #include "testdb.h"
@@ -150,6 +151,8 @@ void TestWidestValues::init()
 {
     db = std::make_unique<TestDb>();
     seedWidestValues(*db);
+    // A new install's data, in euro, as its start would have read it.
+    setDataCurrency(Currency::Euro);
 }
 
 void TestWidestValues::everyListShowsItsValuesWhole()
