@@ -625,6 +625,18 @@ void TestPassWord::whiteSpaceAndKindsNotALetterAreRefused()
     s.btn("cmdUpdate")->click();
     QVERIFY(cap.shown.isEmpty());
     QCOMPARE(db.scalar("SELECT Vid FROM Users WHERE Ime='Нов'").toString(), QStringLiteral("Д"));
+    // A password stored elsewhere with a hidden character (here a tab) could never
+    // be typed back at sign-in, where the boxes leave such characters out: saved
+    // again, it is refused.
+    db.exec("INSERT INTO Users (Ime, Password, Vid) VALUES ('Стар', 'па' || char(9) || 'рола', 'C')");
+    Screen t;
+    t.key(Qt::Key_Home);
+    QCOMPARE(t.name(), QStringLiteral("Стар"));
+    t.btn("cmdEdit")->click();
+    cap.clear();
+    t.btn("cmdUpdate")->click();
+    QCOMPARE(cap.lastText(), QStringLiteral("Паролата съдържа нов ред или скрит знак!\rМоля, въведете паролата отново!"));
+    QVERIFY(t.w.form()->isEditing());
 }
 
 void TestPassWord::answeredBoxNeverOwnsTheScreen()
