@@ -2,7 +2,7 @@
 # Installs the Debian 12 packages the build needs, only those that are missing,
 # with apt's own progress shown. sudo is used only when not running as root.
 set -euo pipefail
-PKGS=(cmake g++ make qt6-base-dev libqt6sql6-sqlite libsqlite3-dev libgl-dev qt6-translations-l10n)
+PKGS=(cmake g++ make pkg-config qt6-base-dev libqt6sql6-sqlite libsqlite3-dev libpq-dev libgl-dev qt6-translations-l10n)
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 fail() { echo "deps.sh: $*" >&2; exit 1; }

@@ -4,6 +4,8 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 "$here/scripts/deps.sh"
+# The tests that need a database server start throwaway clusters of their own.
+"$here/scripts/pg-cluster.sh" install
 export QT_QPA_PLATFORM=offscreen
 jobs="$(nproc)"
 run() { # build-dir, extra cmake args...

@@ -29,6 +29,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kelm {
 
 namespace {
@@ -124,7 +126,7 @@ bool Faktura::load()
             setWindowTitle(screenCaption(QStringLiteral("Курсове за ") + m_criteria.client));
             m_title = QStringLiteral("Курсове за ") + m_criteria.client + QStringLiteral(" от ")
                       + formatDate(m_criteria.start) + QStringLiteral(" до ") + formatDate(m_criteria.end);
-            trips = readUninvoicedTrips(db, m_criteria);
+            trips = readList();
             // Leva data cannot give a lawful invoice for a trip of the euro's
             // days: the user hears so, and of the conversion, then goes on.
             if (needsEuroInvoiceNotice(dataCurrency(), trips))
@@ -137,7 +139,7 @@ bool Faktura::load()
             setStatusText(title);
             setWindowTitle(screenCaption(title));
             m_title = title;
-            trips = readInvoiceTrips(db, sNomFakt);
+            trips = readList();
         }
     } catch (const DbError &e) {
         DiaInf::show(QStringLiteral("ГРЕШКА при зареждане!"), e.text());
@@ -152,6 +154,12 @@ bool Faktura::load()
     }
     fillGrid();
     return true;
+}
+
+QVector<InvoiceTrip> Faktura::readList()
+{
+    return m_session.mode() == InvoiceSession::EditFakt ? readInvoiceTrips(db, sNomFakt)
+                                                         : readUninvoicedTrips(db, m_criteria);
 }
 
 void Faktura::fillGrid()
@@ -333,14 +341,21 @@ bool Faktura::closeInvoice()
         return false;
     case InvoiceSession::TripsTaken: {
         const bool editing = m_session.mode() == InvoiceSession::EditFakt;
-        const QString count = QString::number(r.taken.size());
+        // The list is read again: the other copy may have taken more trips than
+        // the ticked ones, and none of them is to be offered any more.
+        int left = int(r.taken.size());
+        try {
+            left = std::max(left, m_session.readAgain(readList()));
+        } catch (const DbError &) {
+            m_session.forgetTaken(r);
+        }
+        const QString count = QString::number(left);
         DiaInf::show(QStringLiteral("ВНИМАНИЕ!"),
                      joinLines({editing ? QStringLiteral("Междувременно са променени курсове: ") + count
                                         : QStringLiteral("Междувременно са фактурирани курсове: ") + count,
                                 QStringLiteral("Те са махнати от списъка."),
                                 editing ? QStringLiteral("Проверете фактурата и затворете отново.")
                                         : QStringLiteral("Отпечатайте фактурата отново.")}));
-        m_session.forgetTaken(r);
         if (m_session.count() > 0)
             fillGrid();
         else

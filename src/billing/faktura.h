@@ -65,6 +65,8 @@ private:
     void GridEX1_KeyDown(int &keyCode, int shift);
     // Esc: the Space pending on the current trip is undone.
     void cancelCurrentRow();
+    // The trips the screen's mode lists, as stored now. Throws DbError.
+    QVector<InvoiceTrip> readList();
     void fillGrid();
     void showTitle();
     // The closing step; false (after its message) keeps the screen open.

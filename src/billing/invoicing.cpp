@@ -3,6 +3,8 @@
 #include "platform/database.h"
 #include "platform/numbers.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <cmath>
 
@@ -57,6 +59,13 @@ namespace {
 
 const QString kTripFields = QStringLiteral("SELECT ID,Data,Marsh,Tovar,kola,KM,Ton,Tarifa,bruto,Fakt,NomFakt FROM tabl ");
 
+// A trip on no invoice, with kNoInvoice bound to its one parameter: the list of a
+// new invoice offers such trips and its closing numbers only trips still such, by
+// this one test. A trip whose invoice mark was taken off keeps its old number
+// beside Fakt 0 and is free; a trip left ticked without a number (by a program
+// stopped while its invoicing screen was open) is on no invoice either.
+const QString kFreeTrip = QStringLiteral("(COALESCE(Fakt,0)=0 OR NomFakt=?)");
+
 QVector<InvoiceTrip> readTrips(Connection &db, const QString &sql, const QVariantList &params)
 {
     QVector<InvoiceTrip> out;
@@ -102,12 +111,10 @@ QString euroInvoiceNotice()
 
 QVector<InvoiceTrip> readUninvoicedTrips(Connection &db, const InvoiceCriteria &c)
 {
-    // A trip left ticked without a number (by a program stopped while its
-    // invoicing screen was open) is on no invoice either: it is listed, unticked,
-    // so that it can still be invoiced or set free.
+    // Every free trip is listed unticked, so that it can be invoiced or set free.
     return readTrips(db,
-                     kTripFields
-                         + QStringLiteral("WHERE (COALESCE(Fakt,0)=0 OR NomFakt=?) AND Klient=? "
+                     kTripFields + QStringLiteral("WHERE ") + kFreeTrip
+                         + QStringLiteral(" AND Klient=? "
                                           "AND Tovar LIKE ? ESCAPE '\\' AND Marsh LIKE ? ESCAPE '\\' "
                                           "AND kola LIKE ? ESCAPE '\\' AND Data BETWEEN ? AND ? ORDER BY Data, ID"),
                      {kNoInvoice, c.client, likePrefix(c.goodsPrefix), likePrefix(c.routePrefix),
@@ -160,9 +167,11 @@ void InvoiceSession::setTrips(const QVector<InvoiceTrip> &trips)
     m_printedIds.clear();
     m_printedNumber.clear();
     m_pendingRow = -1;
-    // An issued invoice comes with every trip on it; a new one with none.
+    // An issued invoice comes with its trips ticked as stored (a trip whose mark
+    // "Корекция на курс" took off keeps the number but is off the invoice, and
+    // stays so unless ticked here); a new one with none.
     for (auto &t : m_trips)
-        t.fakt = m_mode == EditFakt;
+        t.fakt = m_mode == EditFakt && t.fakt;
     recount();
 }
 
@@ -323,7 +332,8 @@ InvoiceSession::CloseResult InvoiceSession::close(Connection &db, const QDate &t
                     if (!m_printedIds.contains(t.id))
                         continue;
                     const int n = db.execute(QStringLiteral("UPDATE tabl SET Fakt=1, NomFakt=?, DateMod=?, TimeMod=? "
-                                                            "WHERE ID=? AND NomFakt=?"),
+                                                            "WHERE ID=? AND ")
+                                                 + kFreeTrip,
                                              {m_printedNumber, today, now, t.id, kNoInvoice});
                     if (n == 1)
                         ++r.rows;
@@ -337,7 +347,8 @@ InvoiceSession::CloseResult InvoiceSession::close(Connection &db, const QDate &t
                     if (!t.fakt)
                         continue;
                     r.rows += db.execute(QStringLiteral("UPDATE tabl SET Fakt=0, NomFakt=?, DateMod=?, TimeMod=? "
-                                                        "WHERE ID=? AND NomFakt=?"),
+                                                        "WHERE ID=? AND ")
+                                             + kFreeTrip,
                                          {kNoInvoice, today, now, t.id, kNoInvoice});
                 }
             } else {
@@ -394,6 +405,26 @@ void InvoiceSession::forgetTaken(const CloseResult &r)
     m_printedNumber.clear();
     m_pendingRow = -1;
     recount();
+}
+
+int InvoiceSession::readAgain(const QVector<InvoiceTrip> &trips)
+{
+    QHash<qint64, bool> ticks;
+    for (const auto &t : m_trips)
+        ticks.insert(t.id, t.fakt);
+    int stayed = 0;
+    m_trips = trips;
+    for (auto &t : m_trips) {
+        const auto tick = ticks.constFind(t.id);
+        if (tick != ticks.constEnd())
+            ++stayed;
+        t.fakt = tick != ticks.constEnd() ? *tick : m_mode == EditFakt && t.fakt;
+    }
+    m_printedIds.clear();
+    m_printedNumber.clear();
+    m_pendingRow = -1;
+    recount();
+    return int(ticks.size()) - stayed;
 }
 
 void stageInvoiceRows(Connection &temp, const QVector<InvoiceSession::PrintRow> &rows)

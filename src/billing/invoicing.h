@@ -106,8 +106,8 @@ public:
     explicit InvoiceSession(Mode mode = FaktNew);
 
     Mode mode() const { return m_mode; }
-    // The trips, in the order they were read. In "EditFakt" they come ticked and
-    // the sum starts at the invoice's total.
+    // The trips, in the order they were read. In "EditFakt" they come ticked as
+    // stored (Fakt) and the sum starts at the total of the ticked ones.
     void setTrips(const QVector<InvoiceTrip> &trips);
     const QVector<InvoiceTrip> &trips() const { return m_trips; }
     int count() const { return int(m_trips.size()); }
@@ -158,6 +158,11 @@ public:
     // After a refused closing: the taken trips leave the list, the print (whose
     // paper no longer matches) is forgotten, and a taken number is let go.
     void forgetTaken(const CloseResult &r);
+    // After closing found trips taken: the list as read again now, so that no
+    // trip another copy took meanwhile is offered, ticked or not. A trip still
+    // listed keeps its tick; a trip new to the list comes as setTrips gives it.
+    // The print is forgotten. Answers how many trips left the list.
+    int readAgain(const QVector<InvoiceTrip> &trips);
 
     // The rows of the printout: the ticked trips in the order read.
     struct PrintRow {

@@ -6,6 +6,7 @@
 #include "platform/database.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
+#include "platform/visibletext.h"
 #include "trips/tripsave.h"
 
 #include <QDir>
@@ -58,8 +59,9 @@ QString damaged(const QString &path, const QString &fault)
 }
 
 // A text as the screens make one: stored as text, no longer than its field
-// holds, and of printable characters only (a damaged byte gives a control
-// character or, in a letter, the replacement character U+FFFD).
+// holds, and of printable characters only (a damaged byte in a letter gives the
+// replacement character U+FFFD). Hidden characters pass: a trip stored before the
+// boxes kept them out may hold one, and its statement must load again.
 bool saneText(const QString &type, const QVariant &v, int most)
 {
     if (type != QLatin1String("text"))
@@ -68,9 +70,15 @@ bool saneText(const QString &type, const QVariant &v, int most)
     if (t.size() > most)
         return false;
     for (const char32_t u : t.toUcs4())
-        if (u == 0xFFFD || (u != U'\t' && !QChar::isPrint(u)))
+        if (u == 0xFFFD || (!QChar::isPrint(u) && !isHiddenCharacter(u)))
             return false;
     return true;
+}
+
+// A day of the years a date box takes.
+bool inTypedYears(const QDate &d)
+{
+    return d.isValid() && d.year() >= kFirstYear && d.year() <= kLastYear;
 }
 
 // A date as the data layer stores one ("yyyy-mm-dd"), a real day of the years
@@ -80,7 +88,7 @@ QDate storedDate(const QString &type, const QVariant &v)
     if (type != QLatin1String("text") || v.toString().size() != 10)
         return {};
     const QDate d = QDate::fromString(v.toString(), QStringLiteral("yyyy-MM-dd"));
-    return d.isValid() && d.year() >= kFirstYear && d.year() <= kLastYear ? d : QDate();
+    return inTypedYears(d) ? d : QDate();
 }
 
 bool isNumber(const QString &type)
@@ -94,8 +102,8 @@ bool isNumber(const QString &type)
 // and its numbers as typed cells are checked.
 QString faultIn(Connection &scratch, const StatementSubject &s)
 {
-    if (IsBlank(s.client) || !saneText(QStringLiteral("text"), s.client, kClientLength) || !s.start.isValid()
-        || !s.end.isValid() || s.end < s.start)
+    if (IsBlank(s.client) || !saneText(QStringLiteral("text"), s.client, kClientLength) || !inTypedYears(s.start)
+        || !inTypedYears(s.end) || s.end < s.start)
         return QStringLiteral("Грешен клиент или период");
     QString fault;
     int n = 0;

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTimer>
 
 namespace kelm {
@@ -223,17 +224,37 @@ bool Plashtane::paidElsewhere(int row, const DbError &e)
     } catch (const DbError &) {
         return false;
     }
+    m_paidElsewhere = true;
     GridEX1->leaveOut(row);
+    leaveOutPaidElsewhere();
     DiaInf::show(kWarning, joinLines({QStringLiteral("Курсът от %1 по маршрут „%2“ е платен от друг потребител!")
                                           .arg(date, route),
                                       QStringLiteral("Не е маркиран тук и е махнат от списъка.")}));
     return true;
 }
 
+void Plashtane::leaveOutPaidElsewhere()
+{
+    QSet<qint64> paid;
+    try {
+        db.forEachRow(QStringLiteral("SELECT ID FROM tabl WHERE COALESCE(plat,0)<>0 AND kod=? AND Data BETWEEN ? AND ?"),
+                      {m_kod, m_start, m_end}, nullptr,
+                      [&paid](const QVector<QVariant> &v) { paid.insert(v.at(0).toLongLong()); });
+        for (int row = GridEX1->rowCount() - 1; row >= 0; --row)
+            if (!isPaid(adoRS.value(row, QStringLiteral("plat"))) && paid.contains(adoRS.rowAsRead(row).key))
+                GridEX1->leaveOut(row);
+    } catch (const DbError &) {
+        // The list stays as it is; the print reads its own marks again.
+    }
+}
+
 void Plashtane::cmdPrint_Click()
 {
-    // The mark of the current trip is stored before it is printed as paid.
-    if (!storeCurrent())
+    // The mark of the current trip is stored before it is printed as paid. A
+    // mark refused because another copy paid that trip is told, and the print
+    // goes on with this screen's own marks.
+    m_paidElsewhere = false;
+    if (!storeCurrent() && !m_paidElsewhere)
         return;
     runReportFill([&] {
         const std::optional<DriverPapers> papers = readDriverPapers(db, m_kod);

@@ -61,6 +61,8 @@ private:
     // A mark refused because another copy paid the trip meanwhile: the trip
     // leaves the list and the user is told which one.
     bool paidElsewhere(int row, const DbError &e);
+    // The trips listed unpaid that another copy has paid meanwhile leave the list.
+    void leaveOutPaidElsewhere();
 
     Connection db;
     Recordset adoRS;
@@ -71,6 +73,7 @@ private:
     PrintedSum m_sum;
     bool m_sumShown = false;
     bool m_storeRefused = false;
+    bool m_paidElsewhere = false; // a mark was refused since the flag was cleared
 };
 
 // Shows the payment screen modally for DiaSeek's driver and period.

@@ -27,6 +27,7 @@ QString gSeekMode;
 FrmMain *gMain = nullptr;
 
 static QString s_folder;
+static DbConfig s_dbConfig;
 static QString s_status;
 static void (*s_statusSink)(const QString &) = nullptr;
 
@@ -39,11 +40,17 @@ void setProgramFolder(const QString &folder)
     gConnStr = QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;Data Source=") + gDbPath
         + QStringLiteral(";Jet OLEDB:Database Password=") + QLatin1String(kDbPassword) + ";";
     gTempConnStr = QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;Data Source=") + gTempDbPath + ";";
+    s_dbConfig = readDbConfig(s_folder);
 }
 
 QString programFolder()
 {
     return s_folder;
+}
+
+const DbConfig &dbConfig()
+{
+    return s_dbConfig;
 }
 
 void setStatusSink(void (*sink)(const QString &))

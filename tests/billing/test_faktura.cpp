@@ -14,12 +14,15 @@
 #include "scratch/temptable.h"
 #include "shell/commands.h"
 #include "shell/targets.h"
+#include "trips/kurs.h"
 #include "seed.h"
 #include "reportcheck.h"
 #include "testdb.h"
 #include "typing.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QFontMetricsF>
@@ -100,6 +103,30 @@ QString nom(TestDb &db, const QString &marsh)
     return db.scalar("SELECT NomFakt FROM tabl WHERE Marsh=?", {marsh}).toString();
 }
 
+// The routes the grid shows, top to bottom.
+QStringList shownRoutes(Faktura &w)
+{
+    QStringList out;
+    for (int v = 0; v < w.GridEX1->rowCount(); ++v)
+        out << w.GridEX1->text(w.GridEX1->rowAtVisual(v), 2);
+    return out;
+}
+
+// Space on the trip of a route.
+void tickRoute(Faktura &w, const QString &marsh)
+{
+    const int visual = int(shownRoutes(w).indexOf(marsh));
+    QVERIFY2(visual >= 0, qPrintable(marsh));
+    tickShown(w, visual);
+}
+
+void clickButton(QWidget *w, const QString &name)
+{
+    auto *b = w->findChild<QAbstractButton *>(name);
+    QVERIFY2(b && b->isVisible() && b->isEnabled(), qPrintable(name));
+    b->click();
+}
+
 } // namespace
 
 class TestFaktura : public QObject {
@@ -120,6 +147,8 @@ private Q_SLOTS:
     void printoutPdfAndScreen();
     void targetOpensTheScreen();
     void activationMovesOneRowDown();
+    void aRefusedClosingLeavesOutEveryTripInvoicedElsewhere();
+    void aTripUnmarkedInItsCorrectionIsInvoicedAgain();
     void levaInvoicingOfEuroDaysTellsOfTheConversion();
 };
 
@@ -861,6 +890,119 @@ void TestFaktura::activationMovesOneRowDown()
     QVERIFY(w.close());
 }
 
+// Another copy invoiced a ticked trip and an unticked one: after the refusal
+// neither is offered, the ticks that stay are kept, and the next closing numbers them.
+void TestFaktura::aRefusedClosingLeavesOutEveryTripInvoicedElsewhere()
+{
+    TestDb db;
+    seed(db);
+    CreateTempTable("TempPlaten");
+    MessageCapture mc;
+    ReportCapture rc;
+    Faktura w;
+    QVERIFY(w.load());
+    w.show();
+    w.Form_Activate();
+    tickRoute(w, "Драгоман");
+    tickRoute(w, "Перник-Радомир-Кюстендил");
+    chooseNumber(w, {"200"});
+    w.cmdPrint->click();
+
+    db.exec("UPDATE tabl SET Fakt=1, NomFakt='0000000300' WHERE Marsh IN ('Драгоман', 'Своге')");
+    mc.clear();
+    QVERIFY(!w.close());
+    QCOMPARE(mc.lastText(),
+             QStringLiteral("Междувременно са фактурирани курсове: 2\rТе са махнати от списъка.\rОтпечатайте фактурата отново."));
+    QCOMPARE(shownRoutes(w), (QStringList{"Перник-Радомир-Кюстендил", "София-Перник"}));
+    QCOMPARE(w.Label4->text(), QStringLiteral("250,50лв."));
+    QCOMPARE(w.GridEX1->rowStyle(w.GridEX1->rowAtVisual(0)), QStringLiteral("Platen"));
+
+    w.cmdPrint->click();
+    QCOMPARE(rptFaktura().data().rowCount(), 1);
+    mc.clear();
+    QVERIFY(w.close());
+    QVERIFY2(mc.shown.isEmpty(), qPrintable(mc.lastText()));
+    QCOMPARE(nom(db, "Перник-Радомир-Кюстендил"), QStringLiteral("0000000200"));
+    QCOMPARE(nom(db, "Своге"), QStringLiteral("0000000300"));
+    QCOMPARE(nom(db, "София-Перник"), kNoInvoice);
+}
+
+// "Корекция на курс" takes the invoice mark off a trip, which keeps its old
+// number: the trip is free, and an invoice that takes it gives it its number.
+void TestFaktura::aTripUnmarkedInItsCorrectionIsInvoicedAgain()
+{
+    TestDb db;
+    seed(db);
+    db.exec("INSERT INTO shof (kod, ime) VALUES ('A01', 'Иван Петров')");
+    db.exec("INSERT INTO tabl (Data, kola, kod, Marsh, Klient, Tovar, km, ton, Tarifa, bruto, procent, neto, Fakt, "
+            "NomFakt) VALUES ('2004-03-20', 'С3333СС', 'A01', 'Ловеч', ?, 'Пясък', 10, 10, 0.3, 30, 0, 0, 1, "
+            "'0000000045')",
+            {kClient});
+    db.exec("INSERT INTO tabl (Data, kola, kod, Marsh, Klient, Tovar, km, ton, Tarifa, bruto, procent, neto, Fakt, "
+            "NomFakt) VALUES ('2004-02-20', 'С3333СС', 'A01', 'Троян', ?, 'Пясък', 10, 10, 0.3, 30, 0, 0, 1, "
+            "'0000000045')",
+            {kClient});
+    MessageCapture mc;
+    {
+        gSeekMode = QStringLiteral("EditKurs");
+        DiaSeek::instance().Kola = QStringLiteral("С3333СС");
+        DiaSeek::instance().StartData = QStringLiteral("20.03.2004");
+        DiaSeek::instance().EndData = QStringLiteral("20.03.2004");
+        Kurs k;
+        QVERIFY(k.load());
+        k.show();
+        QVERIFY(k.Check1->isChecked());
+        clickButton(&k, "cmdEdit");
+        k.Check1->click();
+        clickButton(&k, "cmdUpdate");
+        QVERIFY2(mc.shown.isEmpty(), qPrintable(mc.lastText()));
+    }
+    QCOMPARE(db.scalar("SELECT Fakt FROM tabl WHERE Marsh='Ловеч'").toInt(), 0);
+    QCOMPARE(nom(db, "Ловеч"), QStringLiteral("0000000045"));
+
+    {
+        // Invoice 45 shows it unticked, off the invoice; a correction of 45 lets it go.
+        gSeekMode = QStringLiteral("EditFakt");
+        DiaSeek::instance().FakturaNom = QStringLiteral("0000000045");
+        Faktura e;
+        QVERIFY(e.load());
+        e.show();
+        e.Form_Activate();
+        QCOMPARE(shownRoutes(e), (QStringList{"Троян", "Ловеч"}));
+        QCOMPARE(e.GridEX1->rowStyle(e.GridEX1->rowAtVisual(0)), QStringLiteral("Platen"));
+        QVERIFY(e.GridEX1->rowStyle(e.GridEX1->rowAtVisual(1)).isEmpty());
+        QCOMPARE(e.Label4->text(), QStringLiteral("30,00лв."));
+        tickRoute(e, "Троян");
+        tickRoute(e, "Троян");
+        QVERIFY(e.close());
+        QCOMPARE(nom(db, "Ловеч"), kNoInvoice);
+        QCOMPARE(db.scalar("SELECT Fakt FROM tabl WHERE Marsh='Ловеч'").toInt(), 0);
+        QCOMPARE(nom(db, "Троян"), QStringLiteral("0000000045"));
+        QCOMPARE(db.scalar("SELECT Fakt FROM tabl WHERE Marsh='Троян'").toInt(), 1);
+    }
+
+    newInvoiceCriteria();
+    CreateTempTable("TempPlaten");
+    ReportCapture rc;
+    Faktura w;
+    QVERIFY(w.load());
+    w.show();
+    w.Form_Activate();
+    QVERIFY(shownRoutes(w).contains("Ловеч"));
+    tickRoute(w, "Ловеч");
+    tickRoute(w, "Своге");
+    chooseNumber(w, {"48"});
+    w.cmdPrint->click();
+    QCOMPARE(rptFaktura().data().rowCount(), 2);
+    mc.clear();
+    QVERIFY(w.close());
+    QVERIFY2(mc.shown.isEmpty(), qPrintable(mc.lastText()));
+    QCOMPARE(nom(db, "Ловеч"), QStringLiteral("0000000048"));
+    QCOMPARE(db.scalar("SELECT Fakt FROM tabl WHERE Marsh='Ловеч'").toInt(), 1);
+    QCOMPARE(nom(db, "Своге"), QStringLiteral("0000000048"));
+    QCOMPARE(db.scalar("SELECT count(*) FROM tabl WHERE NomFakt='0000000048' AND Fakt=1").toInt(), 2);
+}
+
 // Invoices are in euro only from 1 January 2026. In leva data, a new invoice
 // whose trips reach those days first tells the user so, and names the command
 // that converts the data; then the screen works as ever. Trips of earlier days
@@ -903,6 +1045,7 @@ void TestFaktura::levaInvoicingOfEuroDaysTellsOfTheConversion()
     setDataCurrency(Currency::Euro);
     open(QStringLiteral("01.12.2025"), QStringLiteral("31.01.2026"), 0, 2);
 }
+
 
 QTEST_MAIN(TestFaktura)
 #include "test_faktura.moc"

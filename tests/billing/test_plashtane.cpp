@@ -66,6 +66,7 @@ private Q_SLOTS:
     void targetOpensTheScreenModally();
     void spaceRightAfterOpeningMarksTheFirstTrip();
     void twoPaymentScreensNeverPayATripTwice();
+    void aPrintAfterATripPaidElsewherePrintsTheOwnMarks();
 };
 
 void TestPlashtane::init()
@@ -312,6 +313,44 @@ void TestPlashtane::twoPaymentScreensNeverPayATripTwice()
     QCOMPARE(rptPlaten().controlText(QLatin1String("ReportFooter"), QLatin1String("Label8")),
              QStringLiteral("Всичко заработка: 75,00 лв."));
     QCOMPARE(paidInDb(*db), 3);
+}
+
+// The mark pending when "Печат" is pressed is refused: another copy paid that
+// trip, and another one besides. Both leave the list, and the print goes on
+// with the trips this screen marked.
+void TestPlashtane::aPrintAfterATripPaidElsewherePrintsTheOwnMarks()
+{
+    MessageCapture msgs;
+    ReportCapture shown;
+    Plashtane w;
+    QVERIFY(w.load());
+    Grid *g = w.GridEX1;
+    const auto shownRoutes = [&] {
+        QStringList out;
+        for (int v = 0; v < g->rowCount(); ++v)
+            out << route(w, v);
+        return out;
+    };
+    const auto mark = [&](const QString &marsh) {
+        goTo(w, int(shownRoutes().indexOf(marsh)));
+        g->sendKey(32);
+    };
+    mark(QStringLiteral("Първи ден"));
+    mark(QStringLiteral("Среда Б")); // leaving "Първи ден" stored its mark
+    QCOMPARE(paidInDb(*db), 2);
+
+    db->exec("UPDATE tabl SET plat=1 WHERE Marsh IN ('Среда Б', 'Последен ден')");
+    w.cmdPrint->click();
+    QCOMPARE(msgs.shown.size(), 1);
+    QCOMPARE(msgs.lastText(), joinLines({QStringLiteral("Курсът от 15.03.2010 по маршрут „Среда Б“ е платен от "
+                                                        "друг потребител!"),
+                                         QStringLiteral("Не е маркиран тук и е махнат от списъка.")}));
+    QCOMPARE(shown.shown.size(), 1);
+    QCOMPARE(detailColumn(rptPlaten(), "Text103"), QStringList{QStringLiteral("Първи ден")});
+    QCOMPARE(rptPlaten().controlText(QLatin1String("ReportFooter"), QLatin1String("Label8")),
+             QStringLiteral("Всичко заработка: 200,50 лв."));
+    QCOMPARE(shownRoutes(), (QStringList{"Първи ден", "Среда А"}));
+    QCOMPARE(w.Label4->text(), QStringLiteral("200,50лв."));
 }
 
 void TestPlashtane::printsTheMarkedTripsWithTheReceipt()
