@@ -1,6 +1,7 @@
 #include "billing/driverpayreports.h"
 
 #include "billing/pay.h"
+#include "common/currency.h"
 #include "common/globals.h"
 #include "dialogs/diainf.h"
 #include "dialogs/diaseek.h"
@@ -391,7 +392,7 @@ void PrintDriverTrips(bool paid)
         fillVersionFooter(r, reportDesign(r.name()));
         r.section(QStringLiteral("ReportFooter"))
             .control(QStringLiteral("Label8"))
-            .setCaption(QStringLiteral("Всичко: ") + total.text() + QStringLiteral(" лв."));
+            .setCaption(QStringLiteral("Всичко: ") + withUnit(total.text(), UnitGap::Blank));
         r.show(reportDesign(r.name()).modal);
     });
 }

@@ -1,5 +1,6 @@
 #include "billing/invoicing.h"
 
+#include "common/currency.h"
 #include "platform/database.h"
 #include "platform/numbers.h"
 
@@ -30,7 +31,7 @@ QString centsText(qint64 cents)
 
 QString invoiceSumText(qint64 cents)
 {
-    return centsText(cents) + QStringLiteral("лв.");
+    return withUnit(centsText(cents), UnitGap::None);
 }
 
 InvoiceTotals invoiceTotals(qint64 netCents)
@@ -47,10 +48,9 @@ InvoiceTotals invoiceTotals(qint64 netCents)
 
 QStringList invoiceFooterLines(const InvoiceTotals &t)
 {
-    const QString unit = QStringLiteral(" лв.");
-    return {QStringLiteral("Сума без ДДС: ") + centsText(t.net) + unit,
-            QStringLiteral("         ДДС: ") + centsText(t.vat) + unit,
-            QStringLiteral("      Всичко: ") + centsText(t.total) + unit};
+    return {QStringLiteral("Сума без ДДС: ") + withUnit(centsText(t.net), UnitGap::Blank),
+            QStringLiteral("         ДДС: ") + withUnit(centsText(t.vat), UnitGap::Blank),
+            QStringLiteral("      Всичко: ") + withUnit(centsText(t.total), UnitGap::Blank)};
 }
 
 // ---------------------------------------------------------------------------

@@ -23,11 +23,11 @@ class Connection;
 // "0000000000": a trip on no invoice.
 extern const QString kNoInvoice;
 
-// An amount in leva as whole stotinki (1234.5 -> 123450).
+// An amount as whole hundredths, stotinki or cents (1234.5 -> 123450).
 qint64 toCents(double amount);
 // Stotinki as the house shows money: "1234,50" (never "-0,00").
 QString centsText(qint64 cents);
-// The running sum under the invoicing grid: "1234,50лв.".
+// The running sum under the invoicing grid: "1234,50лв." (euro: "1234,50 €").
 QString invoiceSumText(qint64 cents);
 
 // The three amounts under an invoice's trips: without VAT, 20 % VAT on top, and all.
@@ -38,7 +38,8 @@ struct InvoiceTotals {
 };
 InvoiceTotals invoiceTotals(qint64 netCents);
 // The footer lines of the printout, each prefix fourteen characters long:
-// "Сума без ДДС: ", "         ДДС: ", "      Всичко: ", the amount and " лв.".
+// "Сума без ДДС: ", "         ДДС: ", "      Всичко: ", the amount and " лв."
+// (the data's unit).
 QStringList invoiceFooterLines(const InvoiceTotals &t);
 
 // One trip as the invoicing screen lists it.

@@ -2,6 +2,7 @@
 
 #include "billing/klientsfile.h"
 #include "billing/klientsreport.h"
+#include "common/currency.h"
 #include "common/globals.h"
 #include "dialogs/diainf.h"
 #include "dialogs/dialog.h"
@@ -64,7 +65,7 @@ Klients::Klients(QWidget *parent) : QDialog(parent)
     Label1 = listLabel(this, QStringLiteral("Label1"), QStringLiteral("Всичко:"));
     Label2 = listLabel(this, QStringLiteral("Label2"), QStringLiteral("км"), true, 90);
     Label3 = listLabel(this, QStringLiteral("Label3"), QStringLiteral("тон"), true, 90);
-    Label4 = listLabel(this, QStringLiteral("Label4"), QStringLiteral("лв"), true, 90);
+    Label4 = listLabel(this, QStringLiteral("Label4"), currencyLabel(), true, 90);
     for (QLabel *l : {Label2, Label3, Label4}) {
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         l->setFrameShape(QFrame::Panel);

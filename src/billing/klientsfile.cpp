@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "platform/numbers.h"
 #include "platform/visibletext.h"
+#include "scratch/scratchcopy.h"
 #include "trips/tripsave.h"
 
 #include <QDir>
@@ -220,6 +221,11 @@ void saveStatementFile(Connection &scratch, const StatementSubject &subject, con
     // Renamed over Kelm.mdb, the file would take the company's data with it.
     if (isDatabaseFileOrSide(path, gDbPath))
         throw failed(QStringLiteral("Това е файлът с данните на програмата. Изберете друго име."));
+    // Nor does it replace any other database (an archive, a closed year's copy):
+    // only a statement file of its own.
+    const QByteArray header = sqliteHeaderOf(path);
+    if (!header.isEmpty() && qFromBigEndian<qint32>(header.constData() + 68) != kApplicationId)
+        throw failed(QStringLiteral("Това е файл с данни, а не файл на клиент. Изберете друго име."));
 
     // A new, empty file beside the target: the copy goes there first.
     QTemporaryFile part(target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
@@ -265,12 +271,15 @@ StatementSubject loadStatementFile(Connection &scratch, const QString &path)
         throw StatementFileError(notStatement(path));
 
     // The statement is read from a copy of ours, so that the user's file is only
-    // ever read, whatever the database engine does with the files it opens.
-    const QString copy = QFileInfo(scratch.dataSource()).absoluteDir().filePath(QStringLiteral("loaded.kl"));
-    QFile::remove(copy);
-    if (!QFile::copy(path, copy))
-        throw StatementFileError(
-            QStringLiteral("Файлът „%1“ не може да бъде прочетен!").arg(QDir::toNativeSeparators(path)));
+    // ever read, whatever the database engine does with the files it opens; the
+    // copy is this copy of the program's own, beside its scratch database.
+    QString copy;
+    try {
+        copy = copyIntoScratch(scratch.dataSource(), path);
+    } catch (const DbError &e) {
+        throw StatementFileError(e.text());
+    }
+    const QString scratchDb = scratch.dataSource();
 
     StatementSubject s;
     try {
@@ -319,13 +328,13 @@ StatementSubject loadStatementFile(Connection &scratch, const QString &path)
                                 .arg(kStatementCols));
         });
     } catch (const DbError &) {
-        QFile::remove(copy);
+        removeScratchCopy(scratchDb);
         throw StatementFileError(notStatement(path));
     } catch (...) {
-        QFile::remove(copy);
+        removeScratchCopy(scratchDb);
         throw;
     }
-    QFile::remove(copy);
+    removeScratchCopy(scratchDb);
     return s;
 }
 

@@ -1,5 +1,6 @@
 #include "billing/klientsreport.h"
 
+#include "common/currency.h"
 #include "common/globals.h"
 #include "dialogs/messages.h"
 #include "dialogs/progdialog.h"
@@ -83,7 +84,7 @@ void declareRptKlientS(Report &r)
         rf.addLine(QStringLiteral("Line%1").arg(10 + i), left, 120, 0, 760);
         rf.addLabel(QLatin1String(captionNames[i]), left, 180, cell, 280, QString::fromUtf8(captions[i]), 9, true,
                     A::Center);
-        rf.addLabel(QLatin1String(valueNames[i]), left, 540, cell, 280, QStringLiteral("лв."), 9, true, A::Right)
+        rf.addLabel(QLatin1String(valueNames[i]), left, 540, cell, 280, currencyUnit(), 9, true, A::Right)
             .setFontFamily(kNarrowFace);
     }
     rf.addLine(QStringLiteral("Line9"), first, 500, width - first, 0);

@@ -1,5 +1,6 @@
 #include "billing/pay.h"
 
+#include "common/currency.h"
 #include "platform/database.h"
 #include "platform/numbers.h"
 
@@ -88,8 +89,8 @@ QString receiptDriverLine(const QString &name, const DriverPapers &p)
 QString receiptText(const QDate &today, const QString &sumText, const QString &firmName)
 {
     return QString(9, QLatin1Char(' ')) + QStringLiteral("Днес ") + formatDate(today)
-        + QStringLiteral(" получих сумата от ") + sumText
-        + QStringLiteral(" лева за извършените от мен курсове за фирма ") + firmName
+        + QStringLiteral(" получих сумата от ") + withCurrencyWord(sumText)
+        + QStringLiteral(" за извършените от мен курсове за фирма ") + firmName
         + QStringLiteral(" съгласно горното извлечение.");
 }
 
@@ -100,7 +101,7 @@ QString receiptSignatureLine()
 
 QString earnedTotalLine(const QString &sumText)
 {
-    return QStringLiteral("Всичко заработка: ") + sumText + QStringLiteral(" лв.");
+    return QStringLiteral("Всичко заработка: ") + withUnit(sumText, UnitGap::Blank);
 }
 
 } // namespace kelm

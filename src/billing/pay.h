@@ -74,7 +74,7 @@ QString receiptDriverLine(const QString &name, const DriverPapers &p); // "от 
 QString receiptText(const QDate &today, const QString &sumText, const QString &firmName);
 // The signature line, pushed to the right by its leading blanks.
 QString receiptSignatureLine();
-// "Всичко заработка: <sum> лв."
+// "Всичко заработка: <sum> лв." (the data's unit)
 QString earnedTotalLine(const QString &sumText);
 
 } // namespace kelm

@@ -1,6 +1,7 @@
 #include "billing/plashtane.h"
 
 #include "billing/driverpayreports.h"
+#include "common/currency.h"
 #include "common/globals.h"
 #include "dialogs/diainf.h"
 #include "dialogs/diaseek.h"
@@ -49,7 +50,7 @@ Plashtane::Plashtane(QWidget *parent) : QDialog(parent)
     GridEX1 = frame.grid;
 
     Label1 = listLabel(this, QStringLiteral("Label1"), QStringLiteral("Сума за плащане:"));
-    Label4 = listLabel(this, QStringLiteral("Label4"), QStringLiteral("лв"), true, 120);
+    Label4 = listLabel(this, QStringLiteral("Label4"), currencyLabel(), true, 120);
     Label4->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Label7 = listLabel(this, QStringLiteral("Label7"), QStringLiteral("Space"));
     Label8 = listLabel(this, QStringLiteral("Label8"), QStringLiteral("- Маркира плащане"), false);
@@ -178,7 +179,7 @@ void Plashtane::GridEX1_KeyDown(int &keyCode, int shift)
             GridEX1->gridModel()->setValue(row, ColPlat - 1, !isPaid(GridEX1->value(row, ColPlat)));
         }
     }
-    Label4->setText(m_sum.text() + QStringLiteral("лв."));
+    Label4->setText(withUnit(m_sum.text(), UnitGap::None));
     GridEX1->RefreshRows();
 }
 
@@ -189,7 +190,7 @@ void Plashtane::recountSum()
         if (isPaid(GridEX1->value(row, ColPlat)))
             m_sum.add(num(GridEX1->value(row, ColNeto)));
     if (m_sumShown)
-        Label4->setText(m_sum.text() + QStringLiteral("лв."));
+        Label4->setText(withUnit(m_sum.text(), UnitGap::None));
 }
 
 void Plashtane::keyPressEvent(QKeyEvent *e)

@@ -1,5 +1,7 @@
 #include "common/currency.h"
 
+#include "platform/numbers.h"
+
 namespace kelm {
 
 namespace {
@@ -34,6 +36,34 @@ QString currencyWord(Currency c)
 QString currencyWord()
 {
     return currencyWord(gCurrency);
+}
+
+QString currencyLabel()
+{
+    return gCurrency == Currency::Euro ? QStringLiteral("€") : QStringLiteral("лв");
+}
+
+QString withUnit(const QString &amount, UnitGap gap, Currency c)
+{
+    if (c == Currency::Euro)
+        return amount + QChar(0x00A0) + currencyUnit(c);
+    return amount + (gap == UnitGap::Blank ? QStringLiteral(" ") : QString()) + currencyUnit(c);
+}
+
+QString withUnit(const QString &amount, UnitGap gap)
+{
+    return withUnit(amount, gap, gCurrency);
+}
+
+QString moneyText(double x)
+{
+    return withUnit(formatNumber(x, 2), UnitGap::None);
+}
+
+QString withCurrencyWord(const QString &amount)
+{
+    const QChar gap = gCurrency == Currency::Euro ? QChar(0x00A0) : QLatin1Char(' ');
+    return amount + gap + currencyWord();
 }
 
 QString currencyCode(Currency c)

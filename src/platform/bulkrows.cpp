@@ -53,8 +53,7 @@ int bindOne(sqlite3_stmt *st, int pos, const QVariant &given)
 
 } // namespace
 
-void appendRows(Connection &conn, const QString &table, const QStringList &fields,
-                const QVector<QVector<QVariant>> &rows)
+void executeRows(Connection &conn, const QString &sql, const QVector<QVector<QVariant>> &rows)
 {
     if (rows.isEmpty())
         return;
@@ -62,20 +61,12 @@ void appendRows(Connection &conn, const QString &table, const QStringList &field
     sqlite3 *h = conn.isOpen() ? handleOf(conn) : nullptr;
     if (!h)
         throw DbError(ErrSql, QStringLiteral("Няма отворена връзка с базата данни."));
-    QStringList names, marks;
-    for (const QString &f : fields) {
-        names << QLatin1Char('"') + QString(f).remove(QLatin1Char('"')) + QLatin1Char('"');
-        marks << QStringLiteral("?");
-    }
-    const QByteArray sql = QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
-                               .arg(QString(table).remove(QLatin1Char('"')), names.join(QLatin1Char(',')),
-                                    marks.join(QLatin1Char(',')))
-                               .toUtf8();
+    const QByteArray text = sql.toUtf8();
     Statement s;
     auto fail = [h] { return sqliteError(sqlite3_extended_errcode(h)); };
-    if (sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &s.st, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(h, text.constData(), int(text.size()), &s.st, nullptr) != SQLITE_OK)
         throw fail();
-    const int n = int(fields.size());
+    const int n = sqlite3_bind_parameter_count(s.st);
     for (const QVector<QVariant> &row : rows) {
         for (int i = 0; i < n; ++i)
             if (bindOne(s.st, i + 1, i < row.size() ? row.at(i) : QVariant()) != SQLITE_OK)
@@ -84,6 +75,21 @@ void appendRows(Connection &conn, const QString &table, const QStringList &field
             throw fail();
         sqlite3_reset(s.st);
     }
+}
+
+void appendRows(Connection &conn, const QString &table, const QStringList &fields,
+                const QVector<QVector<QVariant>> &rows)
+{
+    QStringList names, marks;
+    for (const QString &f : fields) {
+        names << QLatin1Char('"') + QString(f).remove(QLatin1Char('"')) + QLatin1Char('"');
+        marks << QStringLiteral("?");
+    }
+    executeRows(conn,
+                QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
+                    .arg(QString(table).remove(QLatin1Char('"')), names.join(QLatin1Char(',')),
+                         marks.join(QLatin1Char(','))),
+                rows);
 }
 
 bool RawRow::isNull(int col) const

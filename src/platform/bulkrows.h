@@ -16,6 +16,11 @@ namespace kelm {
 
 class Connection;
 
+// Runs one statement once for each row of values (bound in order), prepared
+// once: many rows changed by their keys at the cost of one statement. Runs inside
+// the caller's transaction when one is open. Throws DbError.
+void executeRows(Connection &conn, const QString &sql, const QVector<QVector<QVariant>> &rows);
+
 // Appends the rows (one value per field, in field order) to the table. Runs inside
 // the caller's transaction when one is open. Throws DbError.
 void appendRows(Connection &conn, const QString &table, const QStringList &fields,

@@ -419,6 +419,7 @@ void Connection::open(const QString &connStr)
     const bool mainDb = connStr.contains(QLatin1String("Database Password="), Qt::CaseInsensitive);
     if (m_path.isEmpty())
         throw DbError(ErrFileNotFound, QStringLiteral("Няма посочен файл с данни."));
+    m_main = mainDb;
     if (mainDb) {
         QString why;
         bool locked = false;
@@ -478,6 +479,19 @@ bool Connection::isOpen() const
     return !m_name.isEmpty() && m_db.isOpen();
 }
 
+namespace {
+std::function<void(Connection &)> &writeCheck()
+{
+    static std::function<void(Connection &)> check;
+    return check;
+}
+} // namespace
+
+void setWriteCheck(std::function<void(Connection &)> check)
+{
+    writeCheck() = std::move(check);
+}
+
 void Connection::beginTrans()
 {
     const StatementScope scope;
@@ -492,6 +506,14 @@ void Connection::beginTrans()
         throw sqliteError(q.lastError());
     m_inTrans = true;
     m_restores.clear();
+    if (m_main && writeCheck()) {
+        try {
+            writeCheck()(*this);
+        } catch (...) {
+            rollbackTrans();
+            throw;
+        }
+    }
 }
 
 void Connection::commitTrans()

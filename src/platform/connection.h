@@ -40,6 +40,14 @@ public:
 // The value of "Data Source=" in a connection string.
 QString dataSourceOf(const QString &connStr);
 
+class Connection;
+
+// What every write transaction on the main database checks once it holds the
+// write lock, before anything is written: set at start by the program (that the
+// data is still in the currency this copy works in), none by default. It throws
+// DbError to refuse the write; the transaction is then rolled back.
+void setWriteCheck(std::function<void(Connection &)> check);
+
 class Connection {
 public:
     Connection();
@@ -98,6 +106,7 @@ private:
     QSqlDatabase m_db;
     QString m_name;
     QString m_path;
+    bool m_main = false; // the main database, not a scratch file
     bool m_inTrans = false;
     std::vector<std::function<void()>> m_restores; // of the open transaction, in order
     QHash<QString, QHash<QString, QString>> m_types;

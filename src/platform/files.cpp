@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,6 +56,48 @@ void unlinkSqliteFiles(const QByteArray &encodedPath, bool withDatabase)
         ::unlink((encodedPath + side).constData());
     if (withDatabase)
         ::unlink(encodedPath.constData());
+}
+
+void unlinkPlainSqliteFiles(const QByteArray &encodedPath, bool withDatabase)
+{
+    auto unlinkPlain = [](const QByteArray &name) {
+        struct stat st;
+        if (::lstat(name.constData(), &st) == 0 && S_ISREG(st.st_mode))
+            ::unlink(name.constData());
+    };
+    for (const char *side : kSqliteSideEndings)
+        unlinkPlain(encodedPath + side);
+    if (withDatabase)
+        unlinkPlain(encodedPath);
+}
+
+QByteArray sqliteHeaderOf(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return QByteArray();
+    QByteArray header(100, '\0');
+    struct stat st;
+    qsizetype got = 0;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        while (got < header.size()) {
+            const ssize_t n = ::read(fd, header.data() + got, size_t(header.size() - got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += n;
+        }
+    }
+    ::close(fd);
+    if (got < header.size() || !header.startsWith(QByteArray("SQLite format 3\0", 16)))
+        return QByteArray();
+    return header;
+}
+
+bool isSqliteDatabaseFile(const QString &path)
+{
+    return !sqliteHeaderOf(path).isEmpty();
 }
 
 bool isDatabaseFileOrSide(const QString &path, const QString &database)

@@ -25,6 +25,19 @@ inline constexpr const char *kSqliteSideEndings[] = {"-journal", "-wal", "-shm"}
 // that it may run at the end of the process.
 void unlinkSqliteFiles(const QByteArray &encodedPath, bool withDatabase = true);
 
+// The same, for files in a folder other users may write: each name goes only
+// where it is a regular file; a link, a pipe or a device under it stays.
+void unlinkPlainSqliteFiles(const QByteArray &encodedPath, bool withDatabase = true);
+
+// The first 100 bytes of an SQLite database (its header: the page size, the
+// application's own number at 68) when path is a regular file that begins as one,
+// else nothing. A link is followed; a pipe or a device is never read nor waited on.
+QByteArray sqliteHeaderOf(const QString &path);
+
+// Whether path is a database file of SQLite (any: Kelm.mdb, an archive, a year's
+// copy, a statement file): what a report or a PDF must never replace.
+bool isSqliteDatabaseFile(const QString &path);
+
 // Whether two stats are of one file: the same device and inode.
 bool sameFile(const struct stat &a, const struct stat &b);
 

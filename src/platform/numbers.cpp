@@ -120,11 +120,6 @@ QString formatNumberPoint(double x, int decimals)
     return s;
 }
 
-QString moneyText(double x)
-{
-    return formatNumber(x, 2) + QStringLiteral("лв.");
-}
-
 namespace {
 
 // The value of a text written as a number, infinite when it has more digits than a

@@ -766,9 +766,24 @@ bool numberPlainlyFits(TextWidths &fw, const QVariant &v, const QString &format,
     return most * fw.numberAdvance() <= TextWidths::estimateRoom(room) - 0.01;
 }
 
+// A unit written after an amount with a blank or a no-break space between:
+// money ("лв.", "€", and the words "лева", "евро"), litres, kilometres, tons.
+bool isUnitWord(QStringView w)
+{
+    static const QStringList units = {QStringLiteral("лв."),  QStringLiteral("лв"),   QStringLiteral("€"),
+                                      QStringLiteral("лева"), QStringLiteral("евро"), QStringLiteral("л."),
+                                      QStringLiteral("л"),    QStringLiteral("км"),   QStringLiteral("t")};
+    for (const QString &u : units)
+        if (w == u)
+            return true;
+    return false;
+}
+
 // A number, a date or an amount with its unit ("9999999,99", "45,2л.", "1.3.2010",
-// "-20,00лв."): printed whole or not at all. (A sign, a digit, digits and
-// separators, then at most three letters and a stop.)
+// "-20,00лв.", "1234,50 €" with a no-break space, "90,50 лв." as numberWordEnd()
+// joins it): printed whole or not at all. (A sign, a digit, digits and
+// separators, then at most three letters and a stop, or "€", or a blank or a
+// no-break space and a unit.)
 bool isNumberWord(QStringView w)
 {
     const qsizetype n = w.size();
@@ -780,6 +795,10 @@ bool isNumberWord(QStringView w)
     for (++i; i < n; ++i)
         if (!w[i].isDigit() && !QStringLiteral(".,:/").contains(w[i]))
             break;
+    if (i < n && (w[i] == QChar(0x00A0) || w[i] == QLatin1Char(' ')))
+        return isUnitWord(w.mid(i + 1));
+    if (i < n && w[i] == QChar(0x20AC))
+        return i + 1 == n;
     int letters = 0;
     for (; i < n && letters < 3 && w[i].isLetter(); ++i)
         ++letters;
@@ -791,6 +810,20 @@ bool isNumberWord(QStringView w)
 bool isBreak(QChar c)
 {
     return c == QLatin1Char(' ') || c == QLatin1Char('\n') || c == QLatin1Char('\r');
+}
+
+// The end of the word of t that begins at s and first ends at e (at a blank or
+// the end): a number followed by one blank and its unit ("1000,00 лв.") is one
+// word, so that the two are never set on different lines.
+qsizetype numberWordEnd(QStringView t, qsizetype s, qsizetype e)
+{
+    const qsizetype n = t.size();
+    if (e + 1 >= n || t[e] != QLatin1Char(' ') || !isNumberWord(t.mid(s, e - s)))
+        return e;
+    qsizetype u = e + 1;
+    while (u < n && !isBreak(t[u]))
+        ++u;
+    return isUnitWord(t.mid(e + 1, u - e - 1)) ? u : e;
 }
 
 // The widest number word of a text, from its characters' advances; width gets
@@ -806,6 +839,7 @@ QStringView widestNumberWord(TextWidths &fw, const QString &t, double *width)
         qsizetype e = i;
         while (e < n && !isBreak(t.at(e)))
             ++e;
+        e = numberWordEnd(t, i, e);
         const QStringView w = QStringView(t).mid(i, e - i);
         if (!w.isEmpty() && isNumberWord(w)) {
             const double x = fw.estimate(w);
@@ -893,6 +927,7 @@ QStringList wrapText(const QString &text, TextWidths &fw, double room)
             int e = s;
             while (e < n && para.at(e) != QLatin1Char(' '))
                 ++e;
+            e = int(numberWordEnd(para, s, e));
             const QString blanks = para.mid(i, s - i), word = para.mid(s, e - s);
             i = e;
             if (word.isEmpty())

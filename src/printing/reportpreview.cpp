@@ -26,11 +26,18 @@ namespace kelm {
 namespace {
 constexpr double kTwipsPerPixel = 15.0;
 
-// A report printed into Kelm.mdb would take the company's data with it.
+// A report printed into Kelm.mdb would take the company's data with it, and one
+// printed into any other database (an archive, a closed year's only copy) that
+// database: neither is ever replaced. Empty when path may take the report.
 QString databaseFileRefusal(const QString &path)
 {
-    return QStringLiteral("Справката не е записана в „%1“.\rТова е файлът с данните на програмата. Изберете друго име.")
-        .arg(path);
+    if (isDatabaseFileOrSide(path, gDbPath))
+        return QStringLiteral("Справката не е записана в „%1“.\rТова е файлът с данните на програмата. Изберете друго име.")
+            .arg(path);
+    if (isSqliteDatabaseFile(path))
+        return QStringLiteral("Справката не е записана в „%1“.\rТова е файл с данни, който не се заменя. Изберете друго име.")
+            .arg(path);
+    return QString();
 }
 
 class PageView : public QWidget {
@@ -204,9 +211,11 @@ void ReportPreview::printReport()
     dlg.setFromTo(1, m_report->pageCount());
     if (dlg.exec() != QDialog::Accepted)
         return;
-    if (printer.outputFormat() == QPrinter::PdfFormat && isDatabaseFileOrSide(printer.outputFileName(), gDbPath)) {
-        showReportError(databaseFileRefusal(printer.outputFileName()));
-        return;
+    if (printer.outputFormat() == QPrinter::PdfFormat) {
+        if (const QString why = databaseFileRefusal(printer.outputFileName()); !why.isEmpty()) {
+            showReportError(why);
+            return;
+        }
     }
     int from = 0, to = -1;
     if (printer.printRange() == QPrinter::PageRange) {
@@ -247,8 +256,8 @@ void ReportPreview::savePdf()
     QString path = dlg.selectedFiles().constFirst();
     if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
         path += QLatin1String(".pdf");
-    if (isDatabaseFileOrSide(path, gDbPath)) {
-        showReportError(databaseFileRefusal(path));
+    if (const QString why = databaseFileRefusal(path); !why.isEmpty()) {
+        showReportError(why);
         return;
     }
     try {

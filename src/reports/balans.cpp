@@ -1,5 +1,6 @@
 #include "reports/balans.h"
 
+#include "common/currency.h"
 #include "common/globals.h"
 #include "dialogs/diainf.h"
 #include "dialogs/diaseek.h"
@@ -30,6 +31,12 @@ QPointer<Balans> s_balans;
 
 using A = ReportAlign;
 
+// The caption under a money column: the data's unit in brackets ("[лв.]", "[€]").
+QString moneyUnitCaption()
+{
+    return QLatin1Char('[') + currencyUnit() + QLatin1Char(']');
+}
+
 // Columns of the list and of the report, left to right: width in the report, twips.
 constexpr int kColRed = 700, kColKola = 2000, kColSum = 2320;
 
@@ -51,21 +58,21 @@ void declareRptBalans(Report &r)
     struct Col {
         int n;
         const char *caption;
-        const char *unit;
+        bool unit; // a money column, with the unit under its caption
         int width;
         A align;
     };
-    const Col cols[] = {{100, "№", "", kColRed, A::Center},
-                        {101, "Кола №", "", kColKola, A::Center},
-                        {102, "Приход", "[лв.]", kColSum, A::Right},
-                        {103, "Разход", "[лв.]", kColSum, A::Right},
-                        {104, "Остатък", "[лв.]", w - kColRed - kColKola - 2 * kColSum, A::Right}};
+    const Col cols[] = {{100, "№", false, kColRed, A::Center},
+                        {101, "Кола №", false, kColKola, A::Center},
+                        {102, "Приход", true, kColSum, A::Right},
+                        {103, "Разход", true, kColSum, A::Right},
+                        {104, "Остатък", true, w - kColRed - kColKola - 2 * kColSum, A::Right}};
     int x = 0;
     for (const Col &c : cols) {
         ph.addLabel(QStringLiteral("Label%1").arg(c.n), x, 50, c.width, 280, QString::fromUtf8(c.caption), 9, true,
                     c.align == A::Right ? A::Right : A::Center);
-        if (*c.unit)
-            ph.addLabel(QStringLiteral("Label%1").arg(c.n + 100), x, 320, c.width, 260, QString::fromUtf8(c.unit), 8,
+        if (c.unit)
+            ph.addLabel(QStringLiteral("Label%1").arg(c.n + 100), x, 320, c.width, 260, moneyUnitCaption(), 8,
                         false, A::Right);
         det.addTextBox(QStringLiteral("Text%1").arg(c.n), x, 0, c.width, 290, c.align).setFont(9);
         x += c.width;
@@ -211,7 +218,7 @@ void Balans::cmdPrint_Click()
         ph.control(QStringLiteral("Label103")).setCaption(fuel ? QStringLiteral("Заредено") : QStringLiteral("Разход"));
         ph.control(QStringLiteral("Label104")).setCaption(fuel ? QStringLiteral("Разлика") : QStringLiteral("Остатък"));
         for (const char *unit : {"Label202", "Label203", "Label204"})
-            ph.control(QLatin1String(unit)).setCaption(fuel ? QStringLiteral("[ л. ]") : QStringLiteral("[лв.]"));
+            ph.control(QLatin1String(unit)).setCaption(fuel ? QStringLiteral("[ л. ]") : moneyUnitCaption());
         ReportSection &det = r.section(QStringLiteral("Detail"));
         const char *fields[] = {"Red", "kola", "Prihod", "Razhod", "Ostatak"};
         for (int i = 0; i < 5; ++i)

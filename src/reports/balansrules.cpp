@@ -1,5 +1,6 @@
 #include "reports/balansrules.h"
 
+#include "common/currency.h"
 #include "platform/database.h"
 #include "platform/gridmodel.h"
 #include "platform/numbers.h"

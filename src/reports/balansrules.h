@@ -49,10 +49,10 @@ double balansDifference(double first, double second);
 // A sum as the total counts it: rounded half to even to four decimals, in ten-thousandths.
 qint64 toTenThousandths(double x);
 
-// A figure as the list and the report show it: "###0.00" and "лв." (money),
+// A figure as the list and the report show it: "###0.00" and "лв." or "€" (money),
 // "###0.0" and " л" (fuel).
 QString formatBalansFigure(double x, BalansMode mode);
-// "Всичко: " and the money total as "###0.00" and "лв.".
+// "Всичко: " and the money total as "###0.00" and its unit.
 QString balansTotalText(double total);
 // A row is drawn in "RazhPlus" when the number its fourth column starts with is below 1.
 bool isRazhPlus(const QString &razhodText);

@@ -4,6 +4,7 @@
 #include "dialogs/mousepointer.h"
 #include "platform/database.h"
 #include "platform/files.h"
+#include "scratch/scratchcopy.h"
 
 #include <QApplication>
 #include <QDir>
@@ -109,12 +110,37 @@ QString lockPathOf(const QString &dbPath)
     return p + QLatin1String(".lock");
 }
 
-// Whether the open file is still the one the path names (a start of another
-// copy may have removed it between our open and our lock).
+// Whether the open file is still the one the path names, by the name itself (a
+// link put there since is not the file; a start of another copy may have
+// removed the file between our open and our lock).
 bool isNamedBy(int fd, const QByteArray &path)
 {
     struct stat held {}, named {};
-    return ::fstat(fd, &held) == 0 && ::stat(path.constData(), &named) == 0 && sameFile(held, named);
+    return ::fstat(fd, &held) == 0 && ::lstat(path.constData(), &named) == 0 && sameFile(held, named);
+}
+
+// Opens the plain file of a name in the shared folder for reading, or gives -1:
+// never through a link, never waiting on a pipe or a device, and never anything
+// but a regular file of one name (a second hard link may be another's file).
+int openPlainFile(const QByteArray &path)
+{
+    // What is no plain file now is not even opened; one put there since this
+    // look is told by its descriptor.
+    struct stat named {};
+    if (::lstat(path.constData(), &named) != 0 || !S_ISREG(named.st_mode)) {
+        errno = EPERM;
+        return -1;
+    }
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
+        ::close(fd);
+        errno = EPERM;
+        return -1;
+    }
+    return fd;
 }
 
 // The lock this copy holds on its scratch database's lock file, let go (and the
@@ -126,6 +152,7 @@ public:
     void take(int fd, const QByteArray &db, const QByteArray &lock)
     {
         m_fd = fd;
+        m_copy = QFile::encodeName(scratchCopyPathOf(QFile::decodeName(db)));
         m_owner = ::getpid();
         m_db = db;
         m_lock = lock;
@@ -138,6 +165,7 @@ public:
         // only that copy removes its files.
         if (m_owner == ::getpid()) {
             unlinkSqliteFiles(m_db);
+            unlinkPlainSqliteFiles(m_copy);
             if (isNamedBy(m_fd, m_lock))
                 ::unlink(m_lock.constData());
             ::close(m_fd);
@@ -150,6 +178,7 @@ private:
     pid_t m_owner = 0;
     QByteArray m_db;
     QByteArray m_lock;
+    QByteArray m_copy;
 };
 
 Claim &claim()
@@ -174,25 +203,49 @@ void claimScratchDatabase()
     // Another copy's start may be removing a lock file of this name that a copy
     // with the same process id left when it died: that takes a moment.
     for (int tries = 0; tries < 100; ++tries) {
-        // Read-only is enough for flock(), also on such a file of another user's.
-        const int fd = ::open(lock.constData(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
-        if (fd < 0) {
-            const int error = errno;
-            // One that this copy may not even read is another user's, left by a
-            // copy that had this process id: no longer running, since this is.
-            if (error == EACCES && tries == 0 && ::unlink(lock.constData()) == 0)
-                continue;
+        // Only a file this copy makes now is its lock: one already under the name
+        // may be a link to another's file, or another's file, given a mode here.
+        const int fd = ::open(lock.constData(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && isNamedBy(fd, lock)) {
+                // Every user of the folder may test it, whatever this user's umask.
+                ::fchmod(fd, 0644);
+                c.take(fd, db, lock);
+                return;
+            }
+            ::close(fd);
+            QThread::msleep(10);
+            continue;
+        }
+        const int error = errno;
+        struct stat st {};
+        if (error != EEXIST || ::lstat(lock.constData(), &st) != 0) {
+            if (error == EEXIST)
+                continue; // removed meanwhile
             throw DbError(ErrSql, QStringLiteral("Не мога да създам временния файл „%1“.\r%2")
                                       .arg(QDir::toNativeSeparators(lockPath), fileErrorText(error)));
         }
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && isNamedBy(fd, lock)) {
-            // Every user of the folder may test it, whatever this user's umask.
-            ::fchmod(fd, 0644);
-            c.take(fd, db, lock);
-            return;
+        // A link, a pipe, a second name of a file or anything but a plain file
+        // under this copy's name is not this copy's: it stays as it is, and the
+        // copy makes no scratch.
+        if (!S_ISREG(st.st_mode) || st.st_nlink != 1)
+            throw DbError(ErrSql, QStringLiteral("Името на временния файл „%1“ е заето от друг файл, който не е на "
+                                                 "програмата; той не е променен.\rПомолете администратора да го "
+                                                 "премахне.")
+                                      .arg(QDir::toNativeSeparators(lockPath)));
+        // A plain file nobody holds is what a dead copy with this process id
+        // left: its name goes (the file itself is not opened but to lock it),
+        // and the next round makes this copy's own.
+        const int left = openPlainFile(lock);
+        if (left >= 0) {
+            if (::flock(left, LOCK_EX | LOCK_NB) == 0 && isNamedBy(left, lock))
+                ::unlink(lock.constData());
+            ::close(left);
+        } else if (errno == EACCES && tries == 0) {
+            // One this copy may not even read is another user's, left the same way.
+            ::unlink(lock.constData());
         }
-        ::close(fd);
-        QThread::msleep(10);
+        QThread::msleep(tries == 0 ? 0 : 10);
     }
     throw DbError(ErrSql, QStringLiteral("Временният файл „%1“ е зает. Опитайте отново след малко.")
                               .arg(QDir::toNativeSeparators(lockPath)));
@@ -202,7 +255,7 @@ void claimScratchDatabase()
 // write; SQLite gives the journal the mode of the database file.
 void makePrivateFile(const QString &path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         throw DbError(ErrSql, QStringLiteral("Не мога да създам временния файл „%1“.\r%2")
                                   .arg(QDir::toNativeSeparators(path), fileErrorText(errno)));
@@ -218,6 +271,7 @@ void releaseScratchDatabase()
     claim().release();
     // A file of this copy's name made without the lock is this copy's too.
     unlinkSqliteFiles(QFile::encodeName(gTempDbPath));
+    removeScratchCopy(gTempDbPath);
 }
 
 int removeLeftScratchDatabases(const QString &folder)
@@ -231,12 +285,15 @@ int removeLeftScratchDatabases(const QString &folder)
             continue;
         const QString lockPath = dir.filePath(name);
         const QByteArray lock = QFile::encodeName(lockPath);
-        // A lock file that cannot be opened is not judged.
-        const int fd = ::open(lock.constData(), O_RDONLY | O_CLOEXEC);
+        // Only a plain file is a copy's lock: a link is not followed and a pipe not
+        // waited on; what cannot be opened so is not judged, and stays.
+        const int fd = openPlainFile(lock);
         if (fd < 0)
             continue;
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && isNamedBy(fd, lock)) {
-            unlinkSqliteFiles(QFile::encodeName(lockPath.chopped(5) + QLatin1String(".mdb")));
+            const QString scratch = lockPath.chopped(5) + QLatin1String(".mdb");
+            unlinkPlainSqliteFiles(QFile::encodeName(scratch));
+            unlinkPlainSqliteFiles(QFile::encodeName(scratchCopyPathOf(scratch)));
             ::unlink(lock.constData());
             ++removed;
         }

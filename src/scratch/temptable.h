@@ -11,7 +11,8 @@ namespace kelm {
 
 // Deletes the copy's scratch database and makes it anew holding exactly the
 // named empty table (for TempKlients also TempKlientsNew). Throws DbError when
-// that cannot be done.
+// that cannot be done, also when anything but a lock file this copy made itself
+// stands under the lock file's name (another user's link or pipe, left alone).
 void CreateTempTable(const QString &tableName);
 
 // Removes the copy's scratch database, its journal and its lock file: when the
@@ -20,8 +21,10 @@ void CreateTempTable(const QString &tableName);
 void releaseScratchDatabase();
 
 // Removes from the folder what copies that are no longer running left there: the
-// scratch database and journal of each lock file nobody holds, and the lock
-// file. Never what a running copy holds. Returns how many were removed.
+// scratch database and journal of each lock file nobody holds, its copy of a
+// statement file, and the lock file. Never what a running copy holds, and only
+// plain files: a link or a pipe under such a name is neither followed nor opened,
+// and stays. Returns how many were removed.
 int removeLeftScratchDatabases(const QString &folder);
 
 class Connection;

@@ -11,13 +11,16 @@ namespace kelm {
 
 QString adminPasswordRefusal(const QString &password)
 {
-    if (isBlankCredential(password))
+    switch (passwordFault(password)) {
+    case CredentialFault::Blank:
         return QStringLiteral("Паролата не може да бъде празна или само от интервали.");
-    for (const QChar c : password)
-        if (c.category() == QChar::Other_Control)
-            return QStringLiteral("Паролата не може да съдържа нов ред или управляващи знаци.");
-    if (password.size() > 50)
-        return QStringLiteral("Паролата може да е най-много 50 знака.");
+    case CredentialFault::LineBreak:
+        return QStringLiteral("Паролата не може да съдържа нов ред или управляващи знаци.");
+    case CredentialFault::TooLong:
+        return QStringLiteral("Паролата може да е най-много %1 знака.").arg(kPasswordLength);
+    case CredentialFault::None:
+        break;
+    }
     return QString();
 }
 

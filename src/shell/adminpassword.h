@@ -11,10 +11,9 @@ namespace kelm {
 // The variable an installation may give the password in.
 constexpr const char *kAdminPasswordVariable = "KELM_ADMIN_PASSWORD";
 
-// Why a new password is refused, or an empty text when it is good: it must not be
-// blank (isBlankCredential: a blank password never signs in), hold no line breaks
-// or other control characters (it is typed into one line at sign-in) and have at
-// most 50 characters.
+// Why a new password is refused, or an empty text when it is good: the rule of
+// every typed password (passwordFault: not blank, one line, at most
+// kPasswordLength characters).
 QString adminPasswordRefusal(const QString &password);
 // The same for a password as it arrives from the terminal or the variable: its
 // bytes must be text (UTF-8), else the stored password would be replacement

@@ -10,7 +10,8 @@
 #include "platform/numbers.h"
 #include "platform/schemaupgrade.h"
 #include "shell/companydata.h"
-#include "shell/userrules.h"
+#include "shell/restorechecks.h"
+#include "shell/yearcopy.h"
 
 #include <QApplication>
 #include <QDir>
@@ -35,6 +36,9 @@ namespace {
 
 
 std::function<bool()> s_beforeRestore;
+
+// The name the euro conversion keeps the leva data under.
+const QString kLevaCopyName = QStringLiteral("Лева-преди-евро");
 
 const QString kFilter = QStringLiteral("Архивни файлове с данни (*.abd);;Всички файлове (*.*)");
 
@@ -65,14 +69,16 @@ void noteScratch(const QString &path, bool made)
     s.sync();
 }
 
-// Whether path is beside Kelm.mdb under a name the restore or the year closing
-// gives its scratch files ("Kelm.mdb.part", "2026.arh.part2", their journals).
+// Whether path is beside Kelm.mdb under a name the restore, the year closing or
+// the euro conversion gives its scratch files ("Kelm.mdb.part", "2026.arh.part2",
+// "Лева-преди-евро.arh.part", their journals).
 bool isScratchNameBesideKelm(const QString &path)
 {
     const QFileInfo db(gDbPath);
     const QFileInfo file(path);
-    const QRegularExpression ours(QStringLiteral("^(%1|\\d{4}(-\\d+)?\\.arh)\\.part\\d*(-journal|-wal|-shm)?$")
-                                      .arg(QRegularExpression::escape(db.fileName())));
+    const QRegularExpression ours(QStringLiteral("^(%1|(\\d{4}|%2)(-\\d+)?\\.arh)\\.part\\d*(-journal|-wal|-shm)?$")
+                                      .arg(QRegularExpression::escape(db.fileName()),
+                                           QRegularExpression::escape(kLevaCopyName)));
     return ours.match(file.fileName()).hasMatch() && QDir(file.absolutePath()) == db.absoluteDir();
 }
 
@@ -102,7 +108,7 @@ bool removeIfLeft(const QString &path)
     if (::lstat(name.constData(), &st) != 0) {
         if (errno != ENOENT)
             return false;
-        unlinkSqliteFiles(name, false);
+        unlinkPlainSqliteFiles(name, false);
         return true;
     }
     // Never Kelm.mdb under another name: closing a descriptor of it would let go
@@ -117,7 +123,7 @@ bool removeIfLeft(const QString &path)
     struct stat held;
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && ::lstat(name.constData(), &st) == 0
         && sameFile(held, st)) {
-        unlinkSqliteFiles(name, false);
+        unlinkPlainSqliteFiles(name, false);
         gone = ::unlink(name.constData()) == 0;
     }
     ::close(fd);
@@ -283,12 +289,6 @@ QString upgradedCopyRefusal(const QString &copy, const QString &archive)
     }
 }
 
-// Whether the signed-in user may replace the data or close the year.
-bool mayReplaceData()
-{
-    return gUserVid == QLatin1String("A") || gUserVid == QLatin1String("B");
-}
-
 // The boxes of a command open over the window it was started from, also right
 // after its file dialog closed, before the window system gives the activation back.
 void askFrom(QWidget *parent)
@@ -298,6 +298,11 @@ void askFrom(QWidget *parent)
 }
 
 } // namespace
+
+bool mayReplaceData()
+{
+    return gUserVid == QLatin1String("A") || gUserVid == QLatin1String("B");
+}
 
 void setBeforeRestoreHandler(std::function<bool()> handler)
 {
@@ -337,6 +342,9 @@ ArchiveResult archiveSaveTo(const QString &path)
     // SQLite: a copy renamed over it would drop what another copy saves meanwhile.
     if (isDatabaseFileOrSide(path, gDbPath))
         return failed(QStringLiteral("Това е файлът с данните на програмата. Изберете друго име за архива."));
+    // A closed year's copy holds the only copy of its trips.
+    if (isYearCopy(path))
+        return failed(QStringLiteral("Това е копието на приключена година: то не се заменя. Изберете друго име за архива."));
     // A file of such a name would be taken for a scratch file left behind.
     if (isScratchNameBesideKelm(path))
         return failed(QStringLiteral("Това име е на временен файл на програмата. Изберете друго име за архива."));
@@ -379,16 +387,18 @@ ArchiveResult archiveRestoreFrom(const QString &path, const std::function<bool()
         return QStringLiteral("„%1“ не е архив с данни на програмата.\rДанните не са променени.").arg(path);
     };
     // What would stop the program after the restore: no company row stops the
-    // next start, no administrator leaves nobody who can sign in.
+    // next start, no administrator leaves nobody who can manage the users, and
+    // row counters at their end fail every save.
     auto unusable = [&path](Connection &c) {
         if (c.scalar(QStringLiteral("SELECT count(*) FROM KelmCfg")).toInt() == 0)
             return QStringLiteral("„%1“ не съдържа данни за фирмата.\rДанните не са променени.").arg(path);
-        bool admin = false; // one who could sign in, by the sign-in's own rule
-        c.forEachRow(QStringLiteral("SELECT Ime, Password FROM Users WHERE Vid='A'"), {}, {},
-                     [&admin](const QVector<QVariant> &row) { admin = admin || canSignIn(row.at(0), row.at(1)); });
-        if (!admin)
-            return QStringLiteral("„%1“ не съдържа администратор: след зареждането никой не би могъл да влезе "
-                                  "в програмата.\rДанните не са променени.")
+        if (!hasAdministratorWhoCanSignIn(c))
+            return QStringLiteral("„%1“ не съдържа администратор, който може да влезе в програмата: след "
+                                  "зареждането никой не би могъл да влезе като администратор.\rДанните не са променени.")
+                .arg(path);
+        if (!leavesRoomForNewRows(c))
+            return QStringLiteral("„%1“ няма място за нови записи: номерата на записите в него са стигнали "
+                                  "най-голямото възможно число.\rДанните не са променени.")
                 .arg(path);
         return QString();
     };
@@ -413,7 +423,7 @@ ArchiveResult archiveRestoreFrom(const QString &path, const std::function<bool()
     // The screens that hold the old database must let go of it first; one in the
     // middle of a record keeps it, and the user hears so before being asked
     // anything: the archive is not swapped under it.
-    if (s_beforeRestore && !s_beforeRestore()) {
+    if (!closeScreensBeforeReplace()) {
         r.message = QStringLiteral("Архивът „%1“ не е зареден: един от отворените прозорци е по средата на запис.\r"
                                    "Запишете записа или се откажете от него и опитайте отново.\r"
                                    "Данните не са променени.")
@@ -468,14 +478,40 @@ QString restoreQuestion(const QString &path)
         + QStringLiteral("\r\r") + QStringLiteral("Да продължа ли?");
 }
 
-QString yearCopyPath(const QDate &today)
+QString keptCopyPath(const QString &base)
 {
     const QString folder = QFileInfo(gDbPath).absolutePath();
-    const QString year = QString::number(today.year());
-    QString name = folder + QLatin1Char('/') + year + QStringLiteral(".arh");
+    QString name = folder + QLatin1Char('/') + base + QStringLiteral(".arh");
     for (int i = 2; QFileInfo::exists(name); ++i)
-        name = folder + QLatin1Char('/') + year + QLatin1Char('-') + QString::number(i) + QStringLiteral(".arh");
+        name = folder + QLatin1Char('/') + base + QLatin1Char('-') + QString::number(i) + QStringLiteral(".arh");
     return name;
+}
+
+QString yearCopyPath(const QDate &today)
+{
+    return keptCopyPath(QString::number(today.year()));
+}
+
+QString levaCopyPath()
+{
+    return keptCopyPath(kLevaCopyName);
+}
+
+void writeNewCopy(Connection &reader, const QString &path)
+{
+    if (isDatabaseFileOrSide(path, gDbPath))
+        throw DbError(ErrSql, QStringLiteral("Това е файлът с данните на програмата."));
+    ScratchFile part(path);
+    reader.execute(QStringLiteral("VACUUM INTO ?"), {part.path()});
+    // An earlier copy is never replaced.
+    QString why;
+    if (!linkNew(part.path(), path, &why))
+        throw DbError(ErrSql, QStringLiteral("„%1“: %2").arg(path, why));
+}
+
+bool closeScreensBeforeReplace()
+{
+    return !s_beforeRestore || s_beforeRestore();
 }
 
 ArchiveResult closeYear(const QDate &today)
@@ -497,17 +533,10 @@ ArchiveResult closeYear(const QDate &today)
         conn.beginTrans();
         r.path = yearCopyPath(today);
         try {
-            if (isDatabaseFileOrSide(r.path, gDbPath))
-                throw DbError(ErrSql, QStringLiteral("Това е файлът с данните на програмата."));
-            ScratchFile part(r.path);
             // The reader sees what the lock holds still: the committed data,
             // which nobody can change until the delete.
-            reader.execute(QStringLiteral("VACUUM INTO ?"), {part.path()});
+            writeNewCopy(reader, r.path);
             reader.close();
-            // An earlier copy is never replaced.
-            QString why;
-            if (!linkNew(part.path(), r.path, &why))
-                throw DbError(ErrSql, QStringLiteral("„%1“: %2").arg(r.path, why));
         } catch (const DbError &e) {
             r.message = QStringLiteral("Копието „%1“ не е записано; курсовете не са изтрити.\r%2").arg(r.path, e.text());
             return r;

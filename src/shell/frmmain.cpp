@@ -9,6 +9,7 @@
 #include "shell/archive.h"
 #include "shell/commands.h"
 #include "shell/companydata.h"
+#include "shell/euroconversion.h"
 #include "shell/frmabout.h"
 #include "shell/frmsplash.h"
 #include "shell/helpwindow.h"
@@ -256,6 +257,7 @@ void FrmMain::buildMenus()
     a->setChecked(true);
     addSeparator(m, QStringLiteral("mnuSpBar0"));
     addItem(m, QStringLiteral("Настройки"), QStringLiteral("mnuSpOption"), {}, 26);
+    addItem(m, QStringLiteral("Преминаване към евро"), QStringLiteral("mnuSpEuro"), {}, -1);
     addSeparator(m, QStringLiteral("mnuSpBar1"));
     addItem(m, QStringLiteral("Пароли"), QStringLiteral("mnuSpAdmin"), {}, -1);
 
@@ -640,6 +642,7 @@ const std::vector<FrmMain::OwnCommand> &FrmMain::ownCommands()
         {"mnuDiskZap", [](FrmMain *w) { mnuDiskZap(w); }},
         {"mnuDiskZar", [](FrmMain *w) { mnuDiskZar(w); }},
         {"mnuNewPer", [](FrmMain *w) { mnuNewPer(w); }},
+        {"mnuSpEuro", [](FrmMain *w) { mnuSpEuro(w); }},
         {"mnuHelpPerson", [](FrmMain *w) { showPersonal(w); }},
         {"mnuHelpAbout", [](FrmMain *w) { FrmAbout::showAbout(w); }},
         {"mnuHelpContents",

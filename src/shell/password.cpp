@@ -27,10 +27,28 @@ QString checkUserFields(const QString &name, const QString &password, const QStr
             *field = box;
         return joinLines({QString::fromUtf8(first), QString::fromUtf8(second)});
     };
-    if (isBlankCredential(name))
+    static_assert(kUserNameLength == 50 && kPasswordLength == 50, "the messages name the most");
+    switch (userNameFault(name)) {
+    case CredentialFault::Blank:
         return fail(iName, "Няма въведено име на потребителя!", "Моля, въведете име на потребителя!");
-    if (isBlankCredential(password))
+    case CredentialFault::LineBreak:
+        return fail(iName, "Името на потребителя съдържа нов ред или управляващ знак!",
+                    "Моля, въведете името на един ред!");
+    case CredentialFault::TooLong:
+        return fail(iName, "Името на потребителя е по-дълго от 50 знака!", "Моля, въведете по-кратко име!");
+    case CredentialFault::None:
+        break;
+    }
+    switch (passwordFault(password)) {
+    case CredentialFault::Blank:
         return fail(iPassword, "Няма въведена парола на потребителя!", "Моля, въведете парола на потребителя!");
+    case CredentialFault::LineBreak:
+        return fail(iPassword, "Паролата съдържа нов ред или управляващ знак!", "Моля, въведете паролата на един ред!");
+    case CredentialFault::TooLong:
+        return fail(iPassword, "Паролата е по-дълга от 50 знака!", "Моля, въведете по-кратка парола!");
+    case CredentialFault::None:
+        break;
+    }
     const QString stored = userKindAsStored(kind);
     if (stored.isEmpty())
         return fail(iKind, "Няма въведен вид достъп!", "Моля, въведете една буква за вид достъп!");
@@ -64,6 +82,8 @@ PassWord::PassWord(QWidget *parent) : QDialog(parent)
         grid->addWidget(m_txtFields[i], i, 1);
     }
     m_txtFields[iName]->setMinimumWidth(200);
+    limitTyping(m_txtFields[iName], kUserNameLength);
+    limitTyping(m_txtFields[iPassword], kPasswordLength);
     limitTyping(m_txtFields[iKind], kUserKindLength);
     m_txtFields[iKind]->setMaximumWidth(40);
     grid->setColumnStretch(1, 1);

@@ -16,9 +16,10 @@ class DataForm;
 // Checks a user about to be saved by a user of kind signedInKind, in the order
 // of the boxes; the message of the first that fails (two lines joined by "\r"),
 // or "" when all pass; field, when given, is set to the failing box (0 name,
-// 1 password, 2 kind). Names and passwords are kept as typed, but a blank one
-// (isBlankCredential: only white space of any kind) never signs in; the kind is
-// one letter, and only an administrator gives the kind "A".
+// 1 password, 2 kind). Names and passwords are kept as typed, but one that could
+// not be typed back at sign-in is refused (userNameFault, passwordFault: blank,
+// a line break, too long); the kind is one letter, and only an administrator
+// gives the kind "A".
 QString checkUserFields(const QString &name, const QString &password, const QString &kind,
                         const QString &signedInKind, int *field = nullptr);
 

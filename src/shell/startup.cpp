@@ -7,6 +7,7 @@
 #include "platform/version.h"
 #include "scratch/temptable.h"
 #include "shell/archive.h"
+#include "shell/currencyguard.h"
 #include "shell/frmmain.h"
 #include "shell/frmsplash.h"
 #include "shell/userlogin.h"
@@ -54,6 +55,8 @@ int Main(QApplication &app)
 
     if (!checkMainDatabase(gDbPath))
         return 1;
+    // No save of this copy writes a figure into data of another currency.
+    installCurrencyGuard();
 
     {
         FrmSplash splash;

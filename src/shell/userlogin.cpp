@@ -48,21 +48,15 @@ QString CheckUser(const QString &password, const QString &userName)
         // For equal names the row read last wins, so the order is made definite.
         rs.open(conn, QStringLiteral("SELECT * FROM Users ORDER BY Ime, ID"));
         if (rs.recordCount() > 0) {
+            QVector<UserRow> rows;
             for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
-                const QVariant pw = rs.value(QStringLiteral("Password"));
-                const QVariant name = rs.value(QStringLiteral("Ime"));
-                // A blank name or password never signs in, whatever the table
-                // holds: else empty boxes and Enter would let anyone in.
-                const bool signsIn = canSignIn(name, pw);
-                if (!isBlankCredential(userName) && name.toString() == userName)
-                    (signsIn ? nameWithPassword : nameWithoutPassword) = true;
-                if (!signsIn)
-                    continue;
-                if (pw.toString() == password && name.toString() == userName) {
-                    result = rs.value(QStringLiteral("Vid")).toString();
-                    gLoginOK = true;
-                }
+                const UserRow row{rs.value(QStringLiteral("Ime")), rs.value(QStringLiteral("Password")),
+                                  rs.value(QStringLiteral("Vid"))};
+                if (!isBlankCredential(userName) && row.name.toString() == userName)
+                    (canSignIn(row.name, row.password) ? nameWithPassword : nameWithoutPassword) = true;
+                rows << row;
             }
+            result = signInKind(rows, userName, password, &gLoginOK);
         } else {
             empty = true;
         }

@@ -1,5 +1,6 @@
 #include "trips/insidekurs.h"
 
+#include "common/currency.h"
 #include "common/globals.h"
 #include "common/textchecks.h"
 #include "dialogs/fillcombo.h"
@@ -171,10 +172,10 @@ InsideKurs::InsideKurs(QWidget *parent) : QDialog(parent)
     auto *g6 = new QGridLayout(Frame6);
     g6->addWidget(label(QStringLiteral("Приход:"), m_txtFields[bxTotalP]), 0, 0);
     g6->addWidget(m_txtFields[bxTotalP], 0, 1);
-    g6->addWidget(new QLabel(QStringLiteral("лв."), this), 0, 2);
+    g6->addWidget(new QLabel(currencyUnit(), this), 0, 2);
     g6->addWidget(label(QStringLiteral("Общ разход:"), m_txtFields[bxTotalR]), 1, 0);
     g6->addWidget(m_txtFields[bxTotalR], 1, 1);
-    g6->addWidget(new QLabel(QStringLiteral("лв."), this), 1, 2);
+    g6->addWidget(new QLabel(currencyUnit(), this), 1, 2);
     m_txtFields[bxTotalP]->setFixedWidth(110);
     m_txtFields[bxTotalR]->setFixedWidth(110);
 

@@ -1,5 +1,6 @@
 #include "trips/kurs.h"
 
+#include "common/currency.h"
 #include "common/globals.h"
 #include "common/textchecks.h"
 #include "dialogs/diainf.h"
@@ -187,7 +188,7 @@ void Kurs::buildControls()
 
     Frame1 = new QGroupBox(QStringLiteral("Суми от курса"), this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
-    // Caption, amount and "лв." stand in three columns, each wide enough for the
+    // Caption, amount and its unit ("лв.", "€") stand in three columns, each wide enough for the
     // largest amount in its bold font, so that no amount runs into the next
     // caption; the frame grows when the font needs it.
     const char *captions[3] = {"Бруто", "Процент", "Нето"};
@@ -208,7 +209,7 @@ void Kurs::buildControls()
         a->setFont(f);
         a->move(m_amountLeft[i], top);
         m_lbl.insert(amountIdx[i], a);
-        QLabel *lev = label(QStringLiteral("lblLabels(%1)").arg(levIdx[i]), QStringLiteral("лв."), Frame1);
+        QLabel *lev = label(QStringLiteral("lblLabels(%1)").arg(levIdx[i]), currencyUnit(), Frame1);
         lev->move(m_amountLeft[i] + 3, top);
         m_lbl.insert(levIdx[i], lev);
         const int widest = QFontMetrics(f).horizontalAdvance(QString::fromLatin1(kWidestAmount)) + 4;
@@ -224,7 +225,7 @@ void Kurs::buildControls()
     txtRazhod->move(std::max(60, 8 + razhod->width() + 6), boxTop);
     razhod->move(8, boxTop + (txtRazhod->sizeHint().height() - razhod->height()) / 2);
     txtRazhod->setEnabled(false);
-    QLabel *razhodLev = label(QStringLiteral("lblLabels(20)"), QStringLiteral("лв."), Frame1);
+    QLabel *razhodLev = label(QStringLiteral("lblLabels(20)"), currencyUnit(), Frame1);
     razhodLev->move(txtRazhod->x() + txtRazhod->width() + 7, razhod->y());
     Frame1->setFixedSize(std::max(450, x), boxTop + txtRazhod->sizeHint().height() + 10);
     m_lbl.insert(18, razhod);
@@ -455,7 +456,7 @@ void Kurs::ShowSums(const QString &flag)
         QLabel *a = m_lbl.value(amountIdx[i]);
         a->setText(texts.at(i));
         a->adjustSize();
-        // "лв." follows its amount at 50 twips.
+        // The unit follows its amount at 50 twips.
         m_lbl.value(levIdx[i])->move(m_amountLeft[i] + a->width() + 3, m_amountTop);
     }
 }

@@ -1,5 +1,6 @@
 #include "trips/tripsave.h"
 
+#include "common/currency.h"
 #include "common/textchecks.h"
 #include "dialogs/messages.h"
 #include "platform/database.h"
@@ -81,8 +82,8 @@ QString tripAmountRefusal(double bruto)
     if (bruto <= limits::kMoney)
         return QString();
     return joinLines({QStringLiteral("Прекалено голяма сума на курса!"),
-                      QStringLiteral("Сумата на курса (тонаж x км x тарифа) не може да бъде по-голяма от %1 лв.")
-                          .arg(boundText(limits::kMoney))});
+                      QStringLiteral("Сумата на курса (тонаж x км x тарифа) не може да бъде по-голяма от %1")
+                          .arg(withUnit(boundText(limits::kMoney), UnitGap::Blank))});
 }
 
 void writeExpenseLine(Connection &conn, const TripRow &row)

@@ -1,5 +1,6 @@
 #include "warehouse/nalichsk.h"
 
+#include "common/currency.h"
 #include "common/globals.h"
 #include "dialogs/diainf.h"
 #include "dialogs/diaseek.h"

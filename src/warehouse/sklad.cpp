@@ -1,5 +1,6 @@
 #include "warehouse/sklad.h"
 
+#include "common/currency.h"
 #include "common/globals.h"
 #include "dialogs/diainf.h"
 #include "dialogs/fillcombo.h"

@@ -1,5 +1,6 @@
 #include "warehouse/stock.h"
 
+#include "common/currency.h"
 #include "platform/database.h"
 #include "platform/numbers.h"
 
@@ -442,6 +443,29 @@ Ledger goThrough(const QVector<LedgerLine> &lines)
     return g;
 }
 
+// Every line of the article that moves stock, in the order entered.
+QVector<LedgerLine> stockLinesOf(Connection &conn, const QString &name)
+{
+    QVector<LedgerLine> lines;
+    conn.forEachRow(QStringLiteral("SELECT ID, VidKol, Data, Kol, Edin, Ostat, Lipsa, DateMod, DocVid FROM Sklad "
+                                   "WHERE Name=? ORDER BY ID"),
+                    {name}, {}, [&](const QVector<QVariant> &row) {
+                        if (!touchesStock(row.at(1).toString(), row.at(8).toString(), name, row.at(6).toBool(),
+                                          !row.at(7).isNull()))
+                            return;
+                        LedgerLine l;
+                        l.id = row.at(0).toLongLong();
+                        l.receipt = row.at(1).toString() == kReceiptKind;
+                        l.data = row.at(2).toDate();
+                        l.kol = row.at(3).toDouble();
+                        l.edin = row.at(4).toDouble();
+                        l.ostat = row.at(5).toDouble();
+                        l.lipsa = row.at(6).toBool();
+                        lines.append(l);
+                    });
+    return lines;
+}
+
 QString lineDescription(const LedgerLine &l)
 {
     return QStringLiteral("от %1 (%2 бр.)").arg(formatDate(l.data), formatGeneral(l.kol));
@@ -476,33 +500,19 @@ LineChange changeLineIf(Connection &conn, qint64 id, const LineRevision *revisio
         return c;
 
     // Every stock line of the article, in the order entered, the change made.
-    QVector<LedgerLine> before, after;
-    conn.forEachRow(QStringLiteral("SELECT ID, VidKol, Data, Kol, Edin, Ostat, Lipsa, DateMod, DocVid FROM Sklad "
-                                   "WHERE Name=? ORDER BY ID"),
-                    {name}, {}, [&](const QVector<QVariant> &row) {
-                        if (row.at(0).toLongLong() != id
-                            && !touchesStock(row.at(1).toString(), row.at(8).toString(), name, row.at(6).toBool(),
-                                             !row.at(7).isNull()))
-                            return;
-                        LedgerLine l;
-                        l.id = row.at(0).toLongLong();
-                        l.receipt = row.at(1).toString() == kReceiptKind;
-                        l.data = row.at(2).toDate();
-                        l.kol = row.at(3).toDouble();
-                        l.edin = row.at(4).toDouble();
-                        l.ostat = row.at(5).toDouble();
-                        l.lipsa = row.at(6).toBool();
-                        before.append(l);
-                        if (l.id != id) {
-                            after.append(l);
-                        } else if (revision) {
-                            l.data = revision->data;
-                            l.kol = revision->kol;
-                            if (l.receipt)
-                                l.edin = revision->edin;
-                            after.append(l);
-                        }
-                    });
+    const QVector<LedgerLine> before = stockLinesOf(conn, name);
+    QVector<LedgerLine> after;
+    for (LedgerLine l : before) {
+        if (l.id != id) {
+            after.append(l);
+        } else if (revision) {
+            l.data = revision->data;
+            l.kol = revision->kol;
+            if (l.receipt)
+                l.edin = revision->edin;
+            after.append(l);
+        }
+    }
     const Ledger g = goThrough(after);
 
     // Each other issue keeps its cover and its amount.
@@ -574,6 +584,11 @@ LineChange changeLineIf(Connection &conn, qint64 id, const LineRevision *revisio
 }
 
 } // namespace
+
+QHash<qint64, double> issuePricesFromLots(Connection &conn, const QString &name)
+{
+    return goThrough(stockLinesOf(conn, name)).price;
+}
 
 LineChange changeLine(Connection &conn, qint64 id, const LineRevision *revision)
 {

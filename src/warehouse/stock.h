@@ -30,6 +30,7 @@
 // names are matched exactly (trimmed by the caller) and always bound.
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QTime>
 #include <QVariant>
@@ -257,6 +258,12 @@ LineChange changeLine(Connection &conn, qint64 id, const LineRevision *revision)
 // is written. A screen asks it before its delete questions, so that a delete
 // bound to be refused is refused at once.
 QString changeRefusal(Connection &conn, qint64 id, const LineRevision *revision);
+
+// The unit price each stock issue of the article takes from its lots when its
+// documents are gone through in the order entered, as changeLine goes through
+// them: what the issues must hold for the lots and Nalich to follow them. An issue
+// the lots no longer cover, and every one after it, has none.
+QHash<qint64, double> issuePricesFromLots(Connection &conn, const QString &name);
 
 // The error number a refusal travels under when it is thrown as a DbError
 // inside a screen's save (its description is the refusal's text).

@@ -1,5 +1,6 @@
 #include "warehouse/stocktexts.h"
 
+#include "common/currency.h"
 #include "platform/database.h"
 #include "platform/numbers.h"
 #include "warehouse/stock.h"

@@ -1,5 +1,6 @@
 #include "warehouse/storereports.h"
 
+#include "common/currency.h"
 #include "common/globals.h"
 #include "dialogs/diainf.h"
 #include "dialogs/diaseek.h"
@@ -257,7 +258,7 @@ void PrintStoreReport(bool receipts)
         setLabel(r, "PageHeader", "Label107", receipts ? QStringLiteral("Приход") : QStringLiteral("Разход"));
         bindColumns(r, {"Red", "DocVid", "NomData", "Name", "Edin", "Broi", "Suma"});
         setLabel(r, "ReportFooter", "Label8",
-                 QStringLiteral("Обща сума на %1: %2 лв.").arg(what, formatNumber(total, 2)));
+                 QStringLiteral("Обща сума на %1: %2").arg(what, withUnit(formatNumber(total, 2), UnitGap::Blank)));
         r.show(reportDesign(r.name()).modal);
     });
 }
@@ -270,7 +271,7 @@ void printStockList(const ReportData &rows, double total)
         r.setDataSource(rows);
         setLabel(r, "ReportHeader", "Label2", QStringLiteral("за наличноста в склада към ") + today());
         bindColumns(r, {"Red", "Name", "Kol", "Cena", "Suma"});
-        setLabel(r, "ReportFooter", "Label8", QStringLiteral("Обща сума ") + currencyText(total) + QStringLiteral(" лв."));
+        setLabel(r, "ReportFooter", "Label8", QStringLiteral("Обща сума ") + withUnit(currencyText(total), UnitGap::Blank));
         r.show(reportDesign(r.name()).modal);
     });
 }
@@ -283,7 +284,7 @@ void printRevision(const ReportData &rows, double total)
         r.setDataSource(rows);
         setLabel(r, "ReportHeader", "Label2", QStringLiteral("за приходите и разходите в склада към ") + today());
         bindColumns(r, {"Red", "Name", "Prihod", "SumaP", "Razhod", "SumaR", "Ostatak", "SumaO"});
-        setLabel(r, "ReportFooter", "Label8", QStringLiteral("Обща сума ") + currencyText(total) + QStringLiteral(" лв."));
+        setLabel(r, "ReportFooter", "Label8", QStringLiteral("Обща сума ") + withUnit(currencyText(total), UnitGap::Blank));
         r.show(reportDesign(r.name()).modal);
     });
 }

@@ -5,6 +5,7 @@
 #include "platform/database.h"
 #include "platform/version.h"
 #include "printing/report.h"
+#include "currencyscope.h"
 #include "reportcheck.h"
 #include "common/globals.h"
 #include "scratch/temptable.h"
@@ -48,6 +49,7 @@ private Q_SLOTS:
     void unpaidListInFull();
     void emptyListsAreTold();
     void widestValuesFit();
+    void listsFollowTheDataCurrency();
 };
 
 void TestDriverPayLists::init()
@@ -176,4 +178,25 @@ void TestDriverPayLists::widestValuesFit()
 }
 
 QTEST_MAIN(TestDriverPayLists)
+void TestDriverPayLists::listsFollowTheDataCurrency()
+{
+    // The list printed in leva, then again once the data is in euro: the total
+    // takes the unit of the data as it is when printed, and nothing says leva.
+    MessageCapture msgs;
+    ReportCapture shown;
+    Report &r = rptNePlaten();
+    PrintDriverTrips(true);
+    QCOMPARE(text("ReportFooter", "Label8"), QStringLiteral("Всичко: 90,50 лв."));
+    const DataCurrencyScope euro(Currency::Euro);
+    PrintDriverTrips(true);
+    QCOMPARE(text("ReportFooter", "Label8"), QStringLiteral("Всичко: 90,50") + QChar(0x00A0) + QStringLiteral("€"));
+    PrintDriverTrips(false);
+    QCOMPARE(text("ReportFooter", "Label8"), QStringLiteral("Всичко: 160,01") + QChar(0x00A0) + QStringLiteral("€"));
+    QCOMPARE(levaTexts(r), QStringList());
+    const QStringList cut = reportTextsCut(r);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
+    QCOMPARE(shown.shown.size(), 3);
+    QVERIFY(msgs.shown.isEmpty());
+}
+
 #include "test_driverpaylists.moc"

@@ -14,6 +14,7 @@
 #include "scratch/temptable.h"
 #include "shell/commands.h"
 #include "shell/targets.h"
+#include "currencyscope.h"
 #include "trips/kurs.h"
 #include "seed.h"
 #include "reportcheck.h"
@@ -145,11 +146,12 @@ private Q_SLOTS:
     void closingAsksBeforeTicksAreDropped();
     void closingRefusedKeepsTheScreenOpen();
     void printoutPdfAndScreen();
+    void euroInvoiceOnScreenAndPaper();
     void targetOpensTheScreen();
     void activationMovesOneRowDown();
+    void levaInvoicingOfEuroDaysTellsOfTheConversion();
     void aRefusedClosingLeavesOutEveryTripInvoicedElsewhere();
     void aTripUnmarkedInItsCorrectionIsInvoicedAgain();
-    void levaInvoicingOfEuroDaysTellsOfTheConversion();
 };
 
 void TestFaktura::newInvoiceTickNumberPrintClose()
@@ -851,6 +853,53 @@ void TestFaktura::printoutPdfAndScreen()
         r.exportPdf(look.filePath("rptFaktura.pdf"));
         w.grab().save(look.filePath("faktura.png"));
     }
+    QVERIFY(w.close());
+}
+
+void TestFaktura::euroInvoiceOnScreenAndPaper()
+{
+    // The same trips invoiced in leva, then in euro (as after the conversion):
+    // each screen and printout shows the currency of the data when it opens.
+    TestDb db;
+    seed(db);
+    CreateTempTable("TempPlaten");
+    MessageCapture mc;
+    ReportCapture rc;
+    Report &r = rptFaktura();
+    const QString nbsp(QChar(0x00A0));
+    {
+        Faktura w;
+        QVERIFY(w.load());
+        QCOMPARE(w.Label4->text(), QStringLiteral("лв"));
+        w.Form_Activate();
+        tickShown(w, 0);
+        QCOMPARE(w.Label4->text(), QStringLiteral("250,50лв."));
+        chooseNumber(w, {"1001"});
+        w.cmdPrint->click();
+        QCOMPARE(r.controlText("ReportFooter", "Label10"), QStringLiteral("      Всичко: 300,60 лв."));
+        QVERIFY(!printedTexts(r).join('\n').contains(QStringLiteral("€")));
+        QVERIFY(w.close());
+    }
+    db.exec("DELETE FROM tabl");
+    seed(db);
+    const DataCurrencyScope euro(Currency::Euro);
+    Faktura w;
+    QVERIFY(w.load());
+    QCOMPARE(w.Label4->text(), QStringLiteral("€"));
+    w.Form_Activate();
+    QCOMPARE(w.Label4->text(), QStringLiteral("0,00") + nbsp + QStringLiteral("€"));
+    tickShown(w, 2); // 100,00
+    tickShown(w, 0); // 250,50
+    QCOMPARE(w.Label4->text(), QStringLiteral("350,50") + nbsp + QStringLiteral("€"));
+    chooseNumber(w, {"1002"});
+    w.cmdPrint->click();
+    QCOMPARE(rc.shown.last().design, QStringLiteral("rptFaktura"));
+    QCOMPARE(r.controlText("ReportFooter", "Label8"), QStringLiteral("Сума без ДДС: 350,50") + nbsp + QStringLiteral("€"));
+    QCOMPARE(r.controlText("ReportFooter", "Label9"), QStringLiteral("         ДДС: 70,10") + nbsp + QStringLiteral("€"));
+    QCOMPARE(r.controlText("ReportFooter", "Label10"), QStringLiteral("      Всичко: 420,60") + nbsp + QStringLiteral("€"));
+    QCOMPARE(levaTexts(r), QStringList());
+    const QStringList cut = reportTextsCut(r);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
     QVERIFY(w.close());
 }
 

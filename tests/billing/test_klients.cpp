@@ -18,6 +18,7 @@
 #include "shell/commands.h"
 #include "shell/targets.h"
 #include "filedialogcheck.h"
+#include "currencyscope.h"
 #include "reportcheck.h"
 #include "seed.h"
 #include "testdb.h"
@@ -159,6 +160,7 @@ private Q_SLOTS:
     void aStatementOfPastedTextsLoadsBack();
     void failedOrCancelledSave();
     void emptyStatement();
+    void statementInEuro();
     void commandShowsOneScreen();
 
 private:
@@ -1087,6 +1089,54 @@ void TestKlients::emptyStatement()
     QCOMPARE(mc.shown.size(), 1);
     QCOMPARE(mc.shown.at(0).kind, ShownMessage::Box);
     QCOMPARE(mc.lastText(), QStringLiteral("Няма!!!!!!!!"));
+}
+
+void TestKlients::statementInEuro()
+{
+    // Once the data is in euro the screen's sum and the printout's totals carry
+    // "€", nothing says leva, and a year's large sums still fit their boxes.
+    TestDb db;
+    seed(db);
+    gFirmName = QStringLiteral("Тревалон ООД");
+    MessageCapture mc;
+    ReportCapture rc;
+    const DataCurrencyScope euro(Currency::Euro);
+    const QString nbsp(QChar(0x00A0));
+    setSeek(QStringLiteral("Никой"), "01.03.2004", "31.03.2004");
+    {
+        Klients empty;
+        QVERIFY(empty.load());
+        QCOMPARE(empty.Label4->text(), QStringLiteral("€"));
+    }
+    mc.shown.clear();
+    setSeek(kAlen, "01.05.2004", "31.05.2004");
+    Klients w;
+    QVERIFY(w.load());
+    QCOMPARE(w.Label4->text(), QStringLiteral("1000,00") + nbsp + QStringLiteral("€"));
+    w.cmdPrint->click();
+    QCOMPARE(rc.shown.size(), 1);
+    Report &r = rptKlientS();
+    QCOMPARE(footer("Label1000"), QStringLiteral("1000,00") + nbsp + QStringLiteral("€"));
+    QCOMPARE(footer("Label1001"), QStringLiteral("200,00") + nbsp + QStringLiteral("€"));
+    QCOMPARE(footer("Label1002"), QStringLiteral("1200,00") + nbsp + QStringLiteral("€"));
+    QCOMPARE(footer("Label1003"), QStringLiteral("30 t"));
+    QCOMPARE(levaTexts(r), QStringList());
+    QStringList cut = reportTextsCut(r);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
+
+    const QString client = QStringLiteral("Д'Арк Международни ЖШЩ ООД").left(25);
+    for (int day = 1; day <= 130; ++day)
+        addTrip(db, QDate(2010, 1, 1).addDays(day), "ХМ 8888 ХМ Р", client, "Велико Търново - Шумен ЖП",
+                "Строителни материали - ЖБ", 3999, 39.999, 0.999);
+    setSeek(client, "01.01.2010", "31.12.2010");
+    Klients big;
+    QVERIFY(big.load());
+    big.cmdPrint->click();
+    QVERIFY(footer("Label1002").endsWith(nbsp + QStringLiteral("€")));
+    cut = reportTextsCut(r);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
+    QCOMPARE(cutOrOverlappingTexts(r, r.pageCount() - 1), 0);
+    QVERIFY(mc.shown.isEmpty());
 }
 
 void TestKlients::commandShowsOneScreen()

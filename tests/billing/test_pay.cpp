@@ -8,6 +8,7 @@
 #include "platform/numbers.h"
 #include "platform/version.h"
 #include "printing/report.h"
+#include "currencyscope.h"
 #include "reportcheck.h"
 #include "common/globals.h"
 #include "scratch/temptable.h"
@@ -18,6 +19,8 @@
 #include <QFontMetricsF>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <algorithm>
 
 using namespace kelm;
 
@@ -66,6 +69,7 @@ private Q_SLOTS:
     void statementNeedsTheDriversRowAndTrips();
     void receiptCarriesEachDriversOwnPapers();
     void longStatementKeepsTheReceiptWhole();
+    void statementAndReceiptInEuro();
 };
 
 void TestPay::init()
@@ -245,6 +249,40 @@ void TestPay::statementOfTheExample()
     QCOMPARE(text("ReportFooter", "Label8"), QStringLiteral("Всичко заработка: 99,99 лв."));
     QVERIFY(text("ReportFooter", "Label502").contains(QStringLiteral(" получих сумата от 99,99 лева ")));
     QCOMPARE(temp.scalar("SELECT count(*) FROM TempZaplata").toInt(), 3);
+}
+
+void TestPay::statementAndReceiptInEuro()
+{
+    // A driver's statement printed once the data is in euro: the total and the
+    // receipt name euro, the amount and its unit together on one line of paper.
+    addTrip(*db, QDate(2010, 3, 1), kCar, "001", 20, 500, false);
+    addTrip(*db, QDate(2010, 3, 12), kCar, "001", 22.5, 500, false);
+    addTrip(*db, QDate(2010, 3, 31), kCar, "001", 26, 500, false);
+    MessageCapture msgs;
+    ReportCapture shown;
+    seek("001", "Иван Петров", "1.3.2010", "31.03.2010");
+    QVERIFY(runTarget(QStringLiteral("PrintDriverSalary")));
+    QCOMPARE(text("ReportFooter", "Label8"), QStringLiteral("Всичко заработка: 140,00 лв."));
+    QVERIFY(text("ReportFooter", "Label502").contains(QStringLiteral(" получих сумата от 140,00 лева за ")));
+    const DataCurrencyScope euro(Currency::Euro);
+    QVERIFY(runTarget(QStringLiteral("PrintDriverSalary")));
+    QVERIFY2(msgs.shown.isEmpty(), qPrintable(msgs.lastText()));
+    Report &r = rptZaplata();
+    const QString amount = QStringLiteral("140,00") + QChar(0x00A0);
+    QCOMPARE(text("ReportFooter", "Label8"), QStringLiteral("Всичко заработка: ") + amount + QStringLiteral("€"));
+    const QString today = formatDate(QDate::currentDate());
+    QCOMPARE(text("ReportFooter", "Label502"), QStringLiteral("         Днес ") + today
+                 + QStringLiteral(" получих сумата от ") + amount
+                 + QStringLiteral("евро за извършените от мен курсове за фирма Д'Арк Транс ООД съгласно горното "
+                                  "извлечение."));
+    QCOMPARE(levaTexts(r), QStringList());
+    const QStringList cut = reportTextsCut(r);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
+    for (const ReportItem &it : r.pageItems(r.pageCount() - 1))
+        if (it.control == QLatin1String("Label502"))
+            QVERIFY2(std::any_of(it.lines.cbegin(), it.lines.cend(),
+                                 [&](const QString &l) { return l.contains(amount + QStringLiteral("евро")); }),
+                     qPrintable(it.lines.join('|')));
 }
 
 void TestPay::statementStopsWithoutPercentage()

@@ -11,6 +11,7 @@
 #include "platform/version.h"
 #include "printing/report.h"
 #include "layoutcheck.h"
+#include "currencyscope.h"
 #include "reportcheck.h"
 #include "common/globals.h"
 #include "scratch/temptable.h"
@@ -66,6 +67,7 @@ private Q_SLOTS:
     void targetOpensTheScreenModally();
     void spaceRightAfterOpeningMarksTheFirstTrip();
     void twoPaymentScreensNeverPayATripTwice();
+    void paymentInEuro();
     void aPrintAfterATripPaidElsewherePrintsTheOwnMarks();
 };
 
@@ -508,4 +510,35 @@ void TestPlashtane::spaceRightAfterOpeningMarksTheFirstTrip()
 }
 
 QTEST_MAIN(TestPlashtane)
+void TestPlashtane::paymentInEuro()
+{
+    // On euro data the sum to pay, the statement's total and the receipt are in
+    // euro, and the receipt keeps the amount and "евро" on one line.
+    const DataCurrencyScope euro(Currency::Euro);
+    const QString nbsp(QChar(0x00A0));
+    MessageCapture msgs;
+    ReportCapture shown;
+    Plashtane w;
+    QVERIFY(w.load());
+    QCOMPARE(w.Label4->text(), QStringLiteral("€"));
+    Grid *g = w.GridEX1;
+    g->sendKey(35); // End: "Последен ден"
+    QCOMPARE(w.Label4->text(), QStringLiteral("0,00") + nbsp + QStringLiteral("€"));
+    g->sendKey(32);
+    g->sendKey(36); // Home: "Първи ден"
+    g->sendKey(32);
+    QCOMPARE(w.Label4->text(), QStringLiteral("300,51") + nbsp + QStringLiteral("€"));
+    w.cmdPrint->click();
+    QVERIFY2(msgs.shown.isEmpty(), qPrintable(msgs.lastText()));
+    QCOMPARE(shown.shown.size(), 1);
+    Report &r = rptPlaten();
+    QCOMPARE(r.controlText("ReportFooter", "Label8"),
+             QStringLiteral("Всичко заработка: 300,51") + nbsp + QStringLiteral("€"));
+    QVERIFY(r.controlText("ReportFooter", "Label502")
+                .contains(QStringLiteral(" получих сумата от 300,51") + nbsp + QStringLiteral("евро за извършените ")));
+    QCOMPARE(levaTexts(r), QStringList());
+    const QStringList cut = reportTextsCut(r);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
+}
+
 #include "test_plashtane.moc"

@@ -22,6 +22,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+
 using namespace kelm;
 
 namespace {
@@ -95,7 +97,9 @@ private slots:
     void marginsAndLandscape();
     void linesMoveAndHide();
     void numbersTakeRoomOrGetSmaller();
+    void amountAndItsUnitStayOnOneLine();
     void pdfExport();
+    void noReportReplacesADatabase();
 };
 
 void TestReportRuntime::pagination_data()
@@ -503,6 +507,44 @@ void TestReportRuntime::numbersTakeRoomOrGetSmaller()
     QVERIFY(item("Text100").lines.size() > designLines);
 }
 
+void TestReportRuntime::amountAndItsUnitStayOnOneLine()
+{
+    // A footer line narrower than its text, at every width from a little more
+    // than the amount to the whole text: the amount and its unit are set on one
+    // line, joined by a no-break space ("€") or a blank ("лв.", "лева"), and the
+    // report font draws "€" itself.
+    const QString nbsp(QChar(0x00A0));
+    const QString euro = QStringLiteral("Всичко заработка: 1234,50") + nbsp + QStringLiteral("€");
+    const QString leva = QStringLiteral("Сума без ДДС: 1234,50 лв.");
+    const QString word = QStringLiteral("получих сумата от 1234,50") + nbsp + QStringLiteral("евро за курсовете");
+    for (int width = 1200; width <= 4000; width += 25) {
+        Report r(QStringLiteral("rptUnits"));
+        r.setReportWidth(4000);
+        ReportSection &rf = r.addSection(QStringLiteral("ReportFooter"), 1000);
+        rf.addLabel(QStringLiteral("Label1"), 0, 0, width, 300, euro, 10, true);
+        rf.addLabel(QStringLiteral("Label2"), 0, 300, width, 300, leva, 10, true).setFontFamily(
+            QStringLiteral("DejaVu Sans Condensed"));
+        rf.addLabel(QStringLiteral("Label3"), 0, 600, width, 300, word, 10).setWordWrap(true);
+        const QStringList cut = reportTextsCut(r);
+        QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(width).arg(cut.join('\n'))));
+        for (const ReportItem &it : r.pageItems(0)) {
+            const QString amount = it.control == QLatin1String("Label2") ? QStringLiteral("1234,50 лв.")
+                                   : it.control == QLatin1String("Label3")
+                                       ? QStringLiteral("1234,50") + nbsp + QStringLiteral("евро")
+                                       : QStringLiteral("1234,50") + nbsp + QStringLiteral("€");
+            QVERIFY2(std::any_of(it.lines.cbegin(), it.lines.cend(),
+                                 [&](const QString &l) { return l.contains(amount); }),
+                     qPrintable(QStringLiteral("%1 at %2: %3").arg(it.control).arg(width).arg(it.lines.join('|'))));
+        }
+    }
+    // The check above would name a sign the font lacks (here a Chinese one).
+    Report r(QStringLiteral("rptSigns"));
+    r.setReportWidth(4000);
+    r.addSection(QStringLiteral("ReportFooter"), 400)
+        .addLabel(QStringLiteral("Label1"), 0, 0, 4000, 300, QStringLiteral("1234,50") + nbsp + QChar(0x4E2D), 10);
+    QVERIFY(reportTextsCut(r).join('\n').contains(QStringLiteral("cannot draw")));
+}
+
 void TestReportRuntime::pdfExport()
 {
     QTemporaryDir dir;
@@ -575,6 +617,61 @@ void TestReportRuntime::pdfExport()
         QVERIFY2(m.text.contains(QStringLiteral("файлът с данните на програмата")), qPrintable(m.text));
     QVERIFY(kelm.open(QIODevice::ReadOnly));
     QCOMPARE(kelm.readAll(), before);
+}
+
+// Nothing but an archive writes over a database: a PDF or a print to a file named
+// as a closed year's copy ("2026.arh", the only copy of its trips), or as any other
+// database, or led to one by a link, is refused naming the file, and the file stays.
+void TestReportRuntime::noReportReplacesADatabase()
+{
+    TestDb db;
+    const QString year = db.folder() + QStringLiteral("/2026.arh");
+    QVERIFY(QFile::copy(gDbPath, year));
+    QFile copy(year);
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    const QByteArray before = copy.readAll();
+    copy.close();
+    const QString link = db.folder() + QStringLiteral("/година.pdf");
+    QVERIFY(QFile::link(year, link));
+    auto r = makeReport(3);
+    ReportPreview pv(r.get());
+    pv.reload();
+    MessageCapture cap;
+    // The question whether to replace the file already there is answered yes.
+    QTimer replace;
+    connect(&replace, &QTimer::timeout, &replace, [&replace] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            box->button(QMessageBox::Yes)->click();
+            replace.stop();
+        }
+    });
+    replace.start(0);
+    QTimer::singleShot(0, [&link] {
+        auto *dlg = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dlg);
+        dlg->selectFile(link);
+        QMetaObject::invokeMethod(dlg, "accept", Qt::QueuedConnection);
+    });
+    pv.cmdPdf->click();
+    replace.stop();
+    QTimer::singleShot(0, [&year] {
+        auto *dlg = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dlg);
+        auto *printers = dlg->findChild<QComboBox *>(QStringLiteral("printers"));
+        auto *file = dlg->findChild<QLineEdit *>(QStringLiteral("filename"));
+        QVERIFY(printers && file);
+        printers->setCurrentIndex(printers->count() - 1); // print to a PDF file
+        file->setText(year);
+        dlg->accept();
+    });
+    pv.cmdPrint->click();
+    QCOMPARE(cap.shown.size(), 2);
+    QVERIFY2(cap.shown.at(0).text.contains(QStringLiteral("„%1“").arg(link)), qPrintable(cap.shown.at(0).text));
+    QVERIFY2(cap.shown.at(1).text.contains(QStringLiteral("„%1“").arg(year)), qPrintable(cap.shown.at(1).text));
+    for (const ShownMessage &m : cap.shown)
+        QVERIFY2(m.text.contains(QStringLiteral("файл с данни")), qPrintable(m.text));
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), before);
 }
 
 QTEST_MAIN(TestReportRuntime)

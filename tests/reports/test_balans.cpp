@@ -13,6 +13,7 @@
 #include "reports/balansrules.h"
 #include "scratch/temptable.h"
 #include "shell/targets.h"
+#include "currencyscope.h"
 #include "reportcheck.h"
 #include "testdb.h"
 #include "seed.h"
@@ -90,6 +91,7 @@ private slots:
     void emptyConfig();
     void failedRebuildKeepsTheScreen();
     void commandsReachTheScreen();
+    void balanceInEuro();
 };
 
 void TestBalans::init()
@@ -372,4 +374,32 @@ void TestBalans::commandsReachTheScreen()
 }
 
 QTEST_MAIN(TestBalans)
+void TestBalans::balanceInEuro()
+{
+    // Once the data is in euro the list, its total and the printout carry "€"
+    // (the unit under the money captions too), and the red rows stay as they were.
+    const DataCurrencyScope euro(Currency::Euro);
+    const QString e = QString(QChar(0x00A0)) + QStringLiteral("€");
+    MessageCapture msgs;
+    open("All", "05.01.2010", "31.01.2010");
+    Balans &b = *Balans::instance();
+    QCOMPARE(rowTexts(b, 0), (QStringList{"1", "ПВ0001", "10,00" + e, "0,50" + e, "9,50" + e}));
+    QCOMPARE(rowTexts(b, 1), (QStringList{"2", "ПВ5678", "80,00" + e, "150,33" + e, "-70,33" + e}));
+    QCOMPARE(b.GridEX1->rowStyle(0), QStringLiteral("RazhPlus"));
+    QCOMPARE(b.GridEX1->rowStyle(1), QString());
+    QCOMPARE(b.Label1->text(), QStringLiteral("Всичко: 209,82") + e);
+    ReportCapture shown;
+    b.cmdPrint->click();
+    QCOMPARE(shown.shown.size(), 1);
+    Report &r = rptBalans();
+    for (const char *unit : {"Label202", "Label203", "Label204"})
+        QCOMPARE(r.controlText("PageHeader", unit), QStringLiteral("[€]"));
+    QCOMPARE(r.controlText("Detail", "Text104", 1), QStringLiteral("-70,33") + e);
+    QCOMPARE(r.controlText("ReportFooter", "Label8"), QStringLiteral("Всичко: 209,82") + e);
+    QCOMPARE(levaTexts(r), QStringList());
+    const QStringList cut = reportTextsCut(r);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
+    QVERIFY(msgs.shown.isEmpty());
+}
+
 #include "test_balans.moc"

@@ -7,7 +7,11 @@
 #include <QSqlQuery>
 #include <QtTest>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kelm;
 
@@ -87,6 +91,7 @@ private Q_SLOTS:
     void undeletableFileIsReported();
     void screenRowsOutliveARebuild();
     void eachCopyHasItsOwnScratchDatabase();
+    void namesPlantedInTheSharedFolderAreNeverFollowed();
 
 private:
     QTemporaryDir m_dir;
@@ -305,6 +310,109 @@ void TestTempTable::eachCopyHasItsOwnScratchDatabase()
     mine.close();
     releaseScratchDatabase();
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+// Another user of the office group may put anything under the name of a copy's
+// lock: a link to the copy's owner's private file, a link to a missing path, a
+// pipe. The copy follows no link, opens nothing that would wait, gives nothing
+// it did not make a mode, and its report says the name is taken; a start's
+// clean-up leaves all of it alone and finishes.
+void TestTempTable::namesPlantedInTheSharedFolderAreNeverFollowed()
+{
+    QTemporaryDir folder, home;
+    setProgramFolder(folder.path());
+    const QString lock = gTempDbPath.chopped(4) + QStringLiteral(".lock");
+    const QString secret = home.filePath(QStringLiteral("лично.txt"));
+    {
+        QFile f(secret);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("тайна");
+    }
+    QVERIFY(QFile::setPermissions(secret, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    auto lstatMode = [](const QString &path) {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode : mode_t(0);
+    };
+    auto refusedNamingTheLock = [&lock] {
+        try {
+            CreateTempTable(QStringLiteral("TempPlaten"));
+        } catch (const DbError &e) {
+            return e.description().contains(lock);
+        }
+        return false;
+    };
+
+    // A link to a private file: its mode and content stay, and so does the link.
+    QVERIFY(QFile::link(secret, lock));
+    QVERIFY(refusedNamingTheLock());
+    QCOMPARE(modeOf(secret), 0600);
+    QVERIFY(S_ISLNK(lstatMode(lock)));
+    {
+        QFile f(secret);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("тайна"));
+    }
+    QVERIFY(QFile::remove(lock));
+    // A link to a missing path: nothing is made there.
+    const QString missing = home.filePath(QStringLiteral("няма"));
+    QVERIFY(QFile::link(missing, lock));
+    QVERIFY(refusedNamingTheLock());
+    QCOMPARE(lstatMode(missing), mode_t(0));
+    QVERIFY(QFile::remove(lock));
+    // A second name of another file is not the copy's lock either.
+    QCOMPARE(::link(QFile::encodeName(secret).constData(), QFile::encodeName(lock).constData()), 0);
+    QVERIFY(refusedNamingTheLock());
+    QCOMPARE(modeOf(secret), 0600);
+    QVERIFY(QFile::remove(lock));
+    // A pipe: the report is refused at once, never waiting on it (held open
+    // here, so that a copy that opened it would not wait either).
+    QCOMPARE(::mkfifo(QFile::encodeName(lock).constData(), 0600), 0);
+    const int writer = ::open(QFile::encodeName(lock).constData(), O_RDWR | O_NONBLOCK);
+    QVERIFY(writer >= 0);
+    QVERIFY(refusedNamingTheLock());
+    ::close(writer);
+    QCOMPARE(lstatMode(lock), mode_t(S_IFIFO | 0600));
+    QVERIFY(QFile::remove(lock));
+    // Once the name is free the copy makes its own lock.
+    CreateTempTable(QStringLiteral("TempPlaten"));
+    QCOMPARE(modeOf(lock), 0644);
+    releaseScratchDatabase();
+
+    // A start's clean-up, with pipes and links under the names of dead copies'
+    // locks and scratch databases. The pipe is held open here, so that a clean-up
+    // that opened it would not wait: the watch tells whether it was opened.
+    const QString pipe = folder.filePath(QStringLiteral("Temp-12345.lock"));
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    const int held = ::open(QFile::encodeName(pipe).constData(), O_RDWR | O_NONBLOCK);
+    QVERIFY(held >= 0);
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(watch >= 0);
+    QVERIFY(::inotify_add_watch(watch, QFile::encodeName(pipe).constData(), IN_OPEN | IN_DONT_FOLLOW) >= 0);
+    QVERIFY(QFile::link(pipe, folder.filePath(QStringLiteral("Temp-12346.lock"))));
+    QVERIFY(QFile::link(secret, folder.filePath(QStringLiteral("Temp-12347.lock"))));
+    QVERIFY(QFile::link(missing, folder.filePath(QStringLiteral("Temp-12348.lock"))));
+    // A dead copy's own lock, whose scratch database name is a link.
+    {
+        QFile dead(folder.filePath(QStringLiteral("Temp-12349.lock")));
+        QVERIFY(dead.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(QFile::link(secret, folder.filePath(QStringLiteral("Temp-12349.mdb"))));
+    {
+        QFile copy(folder.filePath(QStringLiteral("Temp-12349.kl"))); // its copy of a statement file
+        QVERIFY(copy.open(QIODevice::WriteOnly));
+    }
+    QCOMPARE(removeLeftScratchDatabases(folder.path()), 1);
+    char events[4096];
+    QCOMPARE(::read(watch, events, sizeof events), ssize_t(-1));
+    QCOMPARE(errno, EAGAIN);
+    ::close(watch);
+    ::close(held);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::System),
+             QStringList({QStringLiteral("Temp-12345.lock"), QStringLiteral("Temp-12346.lock"),
+                          QStringLiteral("Temp-12347.lock"), QStringLiteral("Temp-12348.lock"),
+                          QStringLiteral("Temp-12349.mdb")}));
+    QCOMPARE(modeOf(secret), 0600);
+    QCOMPARE(lstatMode(missing), mode_t(0));
 }
 
 int main(int argc, char **argv)

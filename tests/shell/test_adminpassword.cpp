@@ -125,7 +125,10 @@ void TestAdminPassword::blankOrNonTextPasswordIsRefused()
     const QString tool = db.folder() + QStringLiteral("/kelm-passwd");
     QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/../kelm-passwd"), tool));
     const QString tabNbsp = QStringLiteral("\t\u00a0 \u2003");
-    for (const QByteArray &bytes : {QByteArray("   "), QByteArray("\xff\xfe"), tabNbsp.toUtf8()}) {
+    // Characters that draw as nothing are blank too: the Hangul filler, the blank braille pattern.
+    const QString drawnAsNothing = QStringLiteral("\u3164"), braille = QStringLiteral("\u2800\u2800");
+    for (const QByteArray &bytes : {QByteArray("   "), QByteArray("\xff\xfe"), tabNbsp.toUtf8(), drawnAsNothing.toUtf8(),
+                                    braille.toUtf8()}) {
         // The variable as raw bytes: the child inherits this process's own.
         qputenv(kAdminPasswordVariable, bytes);
         QProcess p;

@@ -13,6 +13,7 @@
 
 #include <QFileDialog>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -82,6 +83,20 @@ QStringList savedBy(QProcess &writer)
     return saved;
 }
 
+// Answers yes to the question whether to replace a file, whenever it shows while
+// the object lives.
+void answerReplaceWithYes(QObject *owner)
+{
+    auto *t = new QTimer(owner);
+    QObject::connect(t, &QTimer::timeout, t, [t] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            box->button(QMessageBox::Yes)->click();
+            t->stop();
+        }
+    });
+    t->start(0);
+}
+
 QStringList scratchIn(const QString &folder)
 {
     return QDir(folder).entryList({QStringLiteral("*.part*")}, QDir::Files | QDir::Hidden | QDir::System);
@@ -112,6 +127,7 @@ private Q_SLOTS:
     void anEarlierArchiveIsRestoredInLevaAndBroughtUpToDate();
     void scratchFilesOfAKilledCommandAreRemoved();
     void aWaitInVainForAnotherCopyChangesNothing();
+    void aClosedYearIsNeverReplaced();
 };
 
 void TestArchive::init()
@@ -627,6 +643,7 @@ void TestArchive::restoreRefusesAnArchiveWithoutAdministrator()
     const QByteArray before = bytesOf(gDbPath);
     int closed = 0;
     setBeforeRestoreHandler([&] { return ++closed > 0; });
+    const QString noRoom = QStringLiteral("няма място за нови записи");
     const QStringList changes = {
         QStringLiteral("DELETE FROM Users"),
         QStringLiteral("UPDATE Users SET Vid='B'"),
@@ -635,6 +652,24 @@ void TestArchive::restoreRefusesAnArchiveWithoutAdministrator()
         QStringLiteral("UPDATE Users SET Password=char(9)"),
         QStringLiteral("UPDATE Users SET Password=char(160, 32)"),
         QStringLiteral("UPDATE Users SET Ime=char(160)"),
+        // Characters that draw as nothing: Hangul fillers, the blank braille pattern.
+        QStringLiteral("UPDATE Users SET Password=char(12644)"),
+        QStringLiteral("UPDATE Users SET Password=char(10240, 10240)"),
+        QStringLiteral("UPDATE Users SET Password=char(4447, 4448, 65440)"),
+        // Nothing the sign-in's one line could take.
+        QStringLiteral("UPDATE Users SET Password='па'||char(7)||'рола'"),
+        QStringLiteral("UPDATE Users SET Password='па'||char(10)||'рола'"),
+        QStringLiteral("UPDATE Users SET Password='па'||char(0)||'рола'"),
+        QStringLiteral("UPDATE Users SET Password=CAST(X'70FF61' AS TEXT)"),
+        QStringLiteral("UPDATE Users SET Password=printf('%.*c', 100000, 'п')"),
+        QStringLiteral("UPDATE Users SET Ime='ad'||char(10)||'min'"),
+        // The sign-in takes the last row of a name and password: this one is "C".
+        QStringLiteral("INSERT INTO Users (Ime, Password, Vid) SELECT Ime, Password, 'C' FROM Users WHERE Vid='A'"),
+        // Row counters at their end: every save would fail.
+        QStringLiteral("DELETE FROM sqlite_sequence WHERE name='tabl';"
+                       "INSERT INTO sqlite_sequence (name, seq) VALUES ('tabl', 9223372036854775807)"),
+        QStringLiteral("INSERT INTO tabl (ID, Marsh) VALUES (9223372036854775807, 'последен');"
+                       "DELETE FROM sqlite_sequence WHERE name='tabl'"),
     };
     for (const QString &change : changes) {
         const QString path = db.folder() + QStringLiteral("/без-администратор.abd");
@@ -643,7 +678,8 @@ void TestArchive::restoreRefusesAnArchiveWithoutAdministrator()
         {
             Connection c;
             c.open(connStrFor(path));
-            c.execute(change);
+            for (const QString &statement : change.split(QLatin1Char(';')))
+                c.execute(statement);
             c.execute(QStringLiteral("INSERT INTO Users (Ime, Password, Vid) VALUES ('Иван', 'парола', 'C')"));
         }
         MessageCapture cap;
@@ -658,7 +694,9 @@ void TestArchive::restoreRefusesAnArchiveWithoutAdministrator()
         QCOMPARE(cap.shown.size(), 1);
         QCOMPARE(cap.shown.at(0).kind, ShownMessage::Info);
         QCOMPARE(cap.lastCaption(), QStringLiteral("ВНИМАНИЕ!"));
-        QVERIFY2(cap.lastText().contains(QStringLiteral("администратор")), qPrintable(change + ": " + cap.lastText()));
+        const bool counters = change.contains(QStringLiteral("9223372036854775807"));
+        QVERIFY2(cap.lastText().contains(counters ? noRoom : QStringLiteral("администратор")),
+                 qPrintable(change + ": " + cap.lastText()));
         QVERIFY(cap.lastText().endsWith(QStringLiteral("\rДанните не са променени.")));
         QCOMPARE(closed, 0);
         QCOMPARE(bytesOf(gDbPath), before);
@@ -898,16 +936,24 @@ void TestArchive::scratchFilesOfAKilledCommandAreRemoved()
                                 QStringLiteral("2026.arh"), QStringLiteral("Kelm.mdb.part7")};
     for (const QString &name : left + others)
         make(name);
+    // A pipe and a link under such names are nobody's scratch files: they stay.
+    QCOMPARE(::mkfifo(QFile::encodeName(folder + QStringLiteral("/Kelm.mdb.part9-journal")).constData(), 0600), 0);
+    QVERIFY(QFile::link(archive, folder + QStringLiteral("/2026.arh.part4-wal")));
     // Kelm.mdb.part7 is another copy's restore in progress: it holds its lock.
     const int held = ::open(QFile::encodeName(folder + QStringLiteral("/Kelm.mdb.part7")).constData(), O_RDONLY);
     QCOMPARE(::flock(held, LOCK_EX), 0);
     const ArchiveResult r = archiveRestoreFrom(archive, [] { return true; });
     QVERIFY2(r.ok, qPrintable(r.message));
-    QCOMPARE(scratchIn(folder), QStringList({QStringLiteral("Kelm.mdb.part7"), QStringLiteral("Kelm.mdb.partial"),
+    QCOMPARE(scratchIn(folder), QStringList({QStringLiteral("2026.arh.part4-wal"), QStringLiteral("Kelm.mdb.part7"),
+                                             QStringLiteral("Kelm.mdb.part9-journal"), QStringLiteral("Kelm.mdb.partial"),
                                              QStringLiteral("бележка.part")}));
     ::close(held);
     QVERIFY(closeYear(QDate(2026, 12, 31)).ok);
-    QCOMPARE(scratchIn(folder), QStringList({QStringLiteral("Kelm.mdb.partial"), QStringLiteral("бележка.part")}));
+    QCOMPARE(scratchIn(folder), QStringList({QStringLiteral("2026.arh.part4-wal"), QStringLiteral("Kelm.mdb.part9-journal"),
+                                             QStringLiteral("Kelm.mdb.partial"), QStringLiteral("бележка.part")}));
+    QVERIFY(bytesOf(archive).startsWith("SQLite format 3"));
+    QVERIFY(QFile::remove(folder + QStringLiteral("/2026.arh.part4-wal")));
+    QVERIFY(QFile::remove(folder + QStringLiteral("/Kelm.mdb.part9-journal")));
     // An archive is never given such a name: the next start would take it for a leftover.
     QVERIFY(!archiveSaveTo(folder + QStringLiteral("/2026.arh.part3")).ok);
     QVERIFY(!QFile::exists(folder + QStringLiteral("/2026.arh.part3")));
@@ -1003,6 +1049,45 @@ void TestArchive::aWaitInVainForAnotherCopyChangesNothing()
     const ArchiveResult r = closeYear(QDate::currentDate());
     QVERIFY2(r.ok, qPrintable(r.message));
     QCOMPARE(copies(), QStringList{year + QStringLiteral(".arh")});
+}
+
+// A closed year's copy is the only copy of its trips: Записване never writes
+// over it, by its name or any other that leads to it, also when the user agreed
+// to replace the file, and the refusal names the file.
+void TestArchive::aClosedYearIsNeverReplaced()
+{
+    TestDb db;
+    setProgramFolder(db.folder());
+    addTrip(db, QStringLiteral("Стара година"));
+    db.conn().close();
+    const QString folder = db.folder();
+    QVERIFY(closeYear(QDate(2026, 12, 31)).ok);
+    QVERIFY(closeYear(QDate(2026, 12, 31)).ok);
+    const QString first = folder + QStringLiteral("/2026.arh"), second = folder + QStringLiteral("/2026-2.arh");
+    const QByteArray firstBytes = bytesOf(first), secondBytes = bytesOf(second);
+    QCOMPARE(scalarIn(first, QStringLiteral("SELECT count(*) FROM tabl")).toInt(), 1);
+    QVERIFY(QDir(folder).mkdir(QStringLiteral("под")));
+    QVERIFY(QFile::link(first, folder + QStringLiteral("/под/връзка.abd")));
+    QCOMPARE(::link(QFile::encodeName(second).constData(), QFile::encodeName(folder + QStringLiteral("/твърда.abd")).constData()), 0);
+    gUserVid = QStringLiteral("C");
+    const QStringList targets = {first, second, folder + QStringLiteral("/под/../2026.arh"),
+                                 folder + QStringLiteral("/под/връзка.abd"), folder + QStringLiteral("/твърда.abd")};
+    for (const QString &target : targets) {
+        QObject scope;
+        MessageCapture cap;
+        answerFileDialog(target);
+        answerReplaceWithYes(&scope);
+        mnuDiskZap(nullptr);
+        QCOMPARE(cap.lastCaption(), QStringLiteral("ГРЕШКА при запис!"));
+        QVERIFY2(cap.lastText().contains(QStringLiteral("„%1“").arg(QDir::cleanPath(target)))
+                     && cap.lastText().contains(QStringLiteral("приключена година")),
+                 qPrintable(target + QStringLiteral(": ") + cap.lastText()));
+    }
+    QCOMPARE(bytesOf(first), firstBytes);
+    QCOMPARE(bytesOf(second), secondBytes);
+    QVERIFY(scratchIn(folder).isEmpty());
+    // An archive of another name is written as ever.
+    QVERIFY(archiveSaveTo(folder + QStringLiteral("/2026.abd")).ok);
 }
 
 int main(int argc, char **argv)

@@ -60,7 +60,7 @@ private Q_SLOTS:
                 lost << QStringLiteral("toolbar ") + a->objectName();
         }
         QVERIFY2(lost.isEmpty(), qPrintable(lost.join(QStringLiteral(", "))));
-        QCOMPARE(items, 38);
+        QCOMPARE(items, 39);
         QCOMPARE(keys, 13);
         // Both options of the driver's trips and the three of Курсове от шофьор.
         QCOMPARE(reach(QStringLiteral("mnuSprShof")),

@@ -10,16 +10,23 @@
 // succeeded is lost by a year closing (it is in a year copy or still in Kelm.mdb),
 // and no scratch copy of theirs outlives the next start.
 //
+// A third test kills the conversion to euro at each of its steps and at random
+// moments: the data is then all leva, as it was, or all euro, as a conversion
+// that ran to its end leaves it, never some of each.
+//
 // KELM_CRASH_KILLS sets the number of kills (default 60, 30 under the
 // sanitizers; the second test makes a third as many of each, at most 50); KELM_CRASH_SEED
 // repeats a run.
 
+#include "common/currency.h"
 #include "common/globals.h"
 #include "dialogs/messages.h"
 #include "fleet/rowdlist.h"
 #include "platform/database.h"
 #include "platform/dataform.h"
+#include "levaseed.h"
 #include "shell/archive.h"
+#include "shell/euroconversion.h"
 #include "shell/startup.h"
 #include "testdb.h"
 #include "trips/tripsave.h"
@@ -172,6 +179,30 @@ int replacer(const QString &folder, const QString &archive)
     }
 }
 
+// Converts the data to euro and is killed: at the step numbered stop, where it
+// says so and waits, or (stop -1) anywhere once it said it is ready.
+int euroConverter(const QString &folder, int stop)
+{
+    setProgramFolder(folder);
+    MessageCapture cap;
+    if (stop < 0)
+        say("ready");
+    const EuroConversionResult r = convertToEuro([stop](EuroStep step) {
+        if (int(step) != stop)
+            return;
+        say("at", stop);
+        for (;;)
+            QThread::sleep(1);
+    });
+    if (!r.ok) {
+        std::printf("failed: %s\n", qPrintable(r.message));
+        return 2;
+    }
+    // Done before the kill came: it finds the data converted.
+    for (;;)
+        QThread::sleep(1);
+}
+
 // What every kill must leave: "" when whole, else what is wrong.
 QString wholeness()
 {
@@ -218,6 +249,7 @@ class TestCrash : public QObject {
 private Q_SLOTS:
     void killedSavesLeaveEveryTripAndSheetWhole();
     void killedYearClosingsAndRestoresLoseNothing();
+    void killedEuroConversionLeavesAllLevaOrAllEuro();
 };
 
 void TestCrash::killedSavesLeaveEveryTripAndSheetWhole()
@@ -357,8 +389,83 @@ void TestCrash::killedYearClosingsAndRestoresLoseNothing()
     }
 }
 
+void TestCrash::killedEuroConversionLeavesAllLevaOrAllEuro()
+{
+    const int randomKills = qEnvironmentVariableIntValue("KELM_CRASH_KILLS") > 0
+        ? std::clamp(qEnvironmentVariableIntValue("KELM_CRASH_KILLS") / 3, 3, 50)
+        : 20;
+    const quint32 seed = qEnvironmentVariableIsSet("KELM_CRASH_SEED")
+        ? quint32(qEnvironmentVariableIntValue("KELM_CRASH_SEED"))
+        : QRandomGenerator::global()->generate();
+    QRandomGenerator random(seed);
+    // The two states a kill may leave: the seeded leva data, and the same data
+    // converted to its end.
+    QString leva, euro;
+    {
+        TestDb reference;
+        seedLevaData(reference);
+        leva = storedContents(reference.conn());
+        const EuroConversionResult r = convertToEuro();
+        QVERIFY2(r.ok, qPrintable(r.message));
+        euro = storedContents(reference.conn());
+        setDataCurrency(Currency::Leva);
+    }
+    QVERIFY(leva != euro);
+    const int steps = int(EuroStep::Committed) + 1;
+    int levaLeft = 0, euroLeft = 0;
+    for (int k = 0; k < steps + randomKills; ++k) {
+        const int stop = k < steps ? k : -1;
+        TestDb db;
+        seedLevaData(db);
+        db.conn().close();
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--euro-converter"), db.folder(), QString::number(stop)});
+        QVERIFY2(child.waitForReadyRead(60000), "the conversion did not start");
+        if (stop < 0)
+            QThread::msleep(random.bounded(0, 40));
+        child.kill();
+        child.waitForFinished();
+        const QString where = stop >= 0 ? QStringLiteral("killed at step %1: ").arg(stop)
+                                        : QStringLiteral("after random kill %1 (seed %2): ").arg(k - steps + 1).arg(seed);
+        QVERIFY2(child.exitStatus() == QProcess::CrashExit, qPrintable(where + child.readAllStandardOutput()));
+        MessageCapture cap;
+        QVERIFY2(checkMainDatabase(gDbPath), qPrintable(where + cap.lastText()));
+        Connection c;
+        c.open(gConnStr);
+        QCOMPARE(c.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        const QString left = storedContents(c);
+        c.close();
+        QVERIFY2(left == leva || left == euro, qPrintable(where + QStringLiteral("neither all leva nor all euro")));
+        // Up to the mark and its commit the data is leva; after them, euro.
+        if (stop >= 0)
+            QVERIFY2((left == euro) == (stop == int(EuroStep::Committed)), qPrintable(where + QStringLiteral("wrong side")));
+        ++(left == euro ? euroLeft : levaLeft);
+        // A leva copy the kill left is whole and holds the leva data.
+        for (const QString &f : QDir(db.folder()).entryList({QStringLiteral("Лева-преди-евро*.arh")}, QDir::Files)) {
+            const QString path = db.folder() + QLatin1Char('/') + f;
+            QString why;
+            QVERIFY2(isWholeKelmDatabase(path, &why), qPrintable(where + why));
+            Connection copy;
+            copy.open(QStringLiteral("PROVIDER=x;Data Source=%1;Jet OLEDB:Database Password=%2;")
+                          .arg(path, QLatin1String(kDbPassword)));
+            QVERIFY2(storedContents(copy) == leva, qPrintable(where + f + QStringLiteral(" is not the leva data")));
+        }
+        // Its scratch copy is gone by the next start.
+        removeLeftScratchFiles();
+        QCOMPARE(QDir(db.folder()).entryList({QStringLiteral("*.part*")}, QDir::Files), QStringList());
+    }
+    qInfo().noquote() << QStringLiteral("%1 kills of the euro conversion (seed %2): %3 left leva, %4 euro")
+                             .arg(steps + randomKills).arg(seed).arg(levaLeft).arg(euroLeft);
+}
+
 int main(int argc, char **argv)
 {
+    if (argc >= 4 && qstrcmp(argv[1], "--euro-converter") == 0) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        return euroConverter(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]).toInt());
+    }
     if (argc >= 4 && qstrcmp(argv[1], "--trip-writer") == 0) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication app(argc, argv);

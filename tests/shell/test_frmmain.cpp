@@ -84,6 +84,7 @@ const Row kTree[] = {
     {"mnuView", "Статус поле", "mnuViewStatusBar", "", 25},
     {"mnuView", nullptr, "mnuSpBar0", "", -1},
     {"mnuView", "Настройки", "mnuSpOption", "", 26},
+    {"mnuView", "Преминаване към евро", "mnuSpEuro", "", -1},
     {"mnuView", nullptr, "mnuSpBar1", "", -1},
     {"mnuView", "Пароли", "mnuSpAdmin", "", -1},
     {"", "Склад", "mnuSklad", "", 104},
@@ -332,7 +333,7 @@ void TestFrmMain::restrictedMenusByUserKind()
     QSet<QString> expected = allControls();
     if (!full) {
         for (const char *c : {"mnuView", "mnuViewToolbar", "mnuViewStatusBar", "mnuSpBar0",
-                              "mnuSpOption", "mnuSpBar1", "mnuSpAdmin", "mnuBar003",
+                              "mnuSpOption", "mnuSpEuro", "mnuSpBar1", "mnuSpAdmin", "mnuBar003",
                               "mnuSprBalanc", "mnuSprPreRazh", "mnuHelpPerson", "mnuDiskZar",
                               "mnuDiskBar1", "mnuNewPer"})
             expected.remove(QString::fromUtf8(c));

@@ -562,8 +562,9 @@ void TestPassWord::kindIsOneLetterAndOnlyAdministratorGivesA()
     QCOMPARE(db.scalar("SELECT Vid FROM Users WHERE Ime='Стоев'").toString(), QStringLiteral("A"));
 }
 
-// Blank is white space of any kind, as at sign-in: a name or password of a tab
-// (pasted) or a non-breaking space never signs in; a kind is one letter.
+// Blank is white space of any kind and whatever draws as nothing, as at sign-in:
+// a name or password of a tab (pasted), a non-breaking space or a Hangul filler
+// never signs in; a kind is one letter.
 void TestPassWord::whiteSpaceAndKindsNotALetterAreRefused()
 {
     TestDb db;
@@ -582,6 +583,16 @@ void TestPassWord::whiteSpaceAndKindsNotALetterAreRefused()
         {nbsp, QStringLiteral("п"), QStringLiteral("C"), noName},
         {QStringLiteral("Нов"), tab, QStringLiteral("C"), noPassword},
         {QStringLiteral("Нов"), nbsp + QStringLiteral(" "), QStringLiteral("C"), noPassword},
+        // What draws as nothing: the Hangul fillers, the blank braille pattern.
+        {QStringLiteral("\u3164"), QStringLiteral("п"), QStringLiteral("C"), noName},
+        {QStringLiteral("Нов"), QStringLiteral("\u3164"), QStringLiteral("C"), noPassword},
+        {QStringLiteral("Нов"), QStringLiteral("\u2800\u2800"), QStringLiteral("C"), noPassword},
+        {QStringLiteral("Нов"), QStringLiteral("\u115f\u1160\uffa0"), QStringLiteral("C"), noPassword},
+        // A control character cannot be typed back into the sign-in's one line.
+        {QStringLiteral("Ив\tан"), QStringLiteral("п"), QStringLiteral("C"),
+         QStringLiteral("Името на потребителя съдържа нов ред или управляващ знак!\rМоля, въведете името на един ред!")},
+        {QStringLiteral("Нов"), QStringLiteral("па\tрола"), QStringLiteral("C"),
+         QStringLiteral("Паролата съдържа нов ред или управляващ знак!\rМоля, въведете паролата на един ред!")},
         {QStringLiteral("Нов"), QStringLiteral("п"), QStringLiteral("1"), QStringLiteral("Вид достъп не е буква!") + oneLetter},
         {QStringLiteral("Нов"), QStringLiteral("п"), QStringLiteral("*"), QStringLiteral("Вид достъп не е буква!") + oneLetter},
         {QStringLiteral("Нов"), QStringLiteral("п"), QString(), QStringLiteral("Няма въведен вид достъп!") + oneLetter},

@@ -137,7 +137,10 @@ void TestUserLogin::blankNameNeverSignsIn()
 void TestUserLogin::blankStoredPasswordNeverSignsIn()
 {
     TestDb db;
-    const QString blanks[] = {QString(), QStringLiteral("  "), QStringLiteral("\t"), QStringLiteral("\u00a0")};
+    // Also what draws as nothing: the Hangul fillers, the blank braille pattern.
+    const QString blanks[] = {QString(), QStringLiteral("  "), QStringLiteral("\t"), QStringLiteral("\u00a0"),
+                              QStringLiteral("\u3164"), QStringLiteral("\u2800\u2800"),
+                              QStringLiteral("\u115f\u1160\uffa0")};
     for (const QString &pw : blanks)
         addUser(db, QStringLiteral("Иван"), pw, QStringLiteral("B"));
     db.exec(QStringLiteral("UPDATE Users SET Password='' WHERE Ime='admin'"));

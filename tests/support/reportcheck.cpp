@@ -4,11 +4,13 @@
 
 #include <QDir>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QList>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPair>
+#include <QRawFont>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTextItem>
@@ -130,11 +132,52 @@ QList<PaintedItem> paintedItems(const QVector<ReportItem> &items, const QList<Pa
     return out;
 }
 
-// A number, a date or an amount with its unit, as a reader reads one word.
+// A number, a date or an amount with its unit, as a reader reads one word
+// ("90,50лв.", "1234,50 €" with a no-break space).
 bool isNumberWord(const QString &w)
 {
-    static const QRegularExpression re(QStringLiteral("^[-+]?\\d[\\d.,:/]*(\\p{L}{1,3}\\.?)?$"));
+    static const QRegularExpression re(
+        QStringLiteral("^[-+]?\\d[\\d.,:/]*(\\p{L}{1,3}\\.?|\\x{00A0}?€|\\x{00A0}(лв\\.?|лева|евро|л\\.?|км|t))?$"));
     return re.match(w).hasMatch();
+}
+
+// The unit a reader reads with the number before it ("1000,00 лв.").
+bool isUnitWord(const QString &w)
+{
+    static const QRegularExpression re(QStringLiteral("^(лв\\.?|€|лева|евро|л\\.?|км|t)$"));
+    return re.match(w).hasMatch();
+}
+
+// The words of a text as a reader reads them: a number and the unit after it are one.
+QStringList readerWords(const QString &text)
+{
+    static const QRegularExpression blanks(QStringLiteral("[ \\r\\n]+"));
+    const QStringList plain = text.split(blanks, Qt::SkipEmptyParts);
+    QStringList out;
+    for (int i = 0; i < plain.size(); ++i) {
+        if (i + 1 < plain.size() && isNumberWord(plain.at(i)) && isUnitWord(plain.at(i + 1))) {
+            out << plain.at(i) + QLatin1Char(' ') + plain.at(i + 1);
+            ++i;
+        } else {
+            out << plain.at(i);
+        }
+    }
+    return out;
+}
+
+// Whether the font itself (not a fallback the system might find) has a glyph
+// for every letter and sign of a text beyond ASCII ("€", Cyrillic, "№").
+bool fontDrawsAll(const QFont &font, const QString &text)
+{
+    static QHash<QString, QRawFont> fonts;
+    const QString key = font.key();
+    auto it = fonts.find(key);
+    if (it == fonts.end())
+        it = fonts.insert(key, QRawFont::fromFont(font));
+    for (const QChar c : text)
+        if (c.unicode() > 0x7F && !c.isSpace() && !it->supportsCharacter(c))
+            return false;
+    return true;
 }
 
 // What a reader finds wrong with one printed text: its laid-out lines and what
@@ -151,6 +194,8 @@ QStringList faultsOf(Report &r, int page, const ReportItem &it, const PaintedIte
         out << where + QStringLiteral(" is not printed");
     // The laid-out lines: each within the box's inner room, no number broken.
     const QFontMetricsF fm(reportItemFont(it));
+    if (!fontDrawsAll(reportItemFont(it), it.text))
+        out << where + QStringLiteral(" has a sign its font %1 cannot draw").arg(reportItemFont(it).family());
     for (const QString &line : it.lines) {
         if (line.endsWith(QChar(0x2026)) && !it.text.endsWith(QChar(0x2026)))
             out << where + QStringLiteral(" ends in „…“");
@@ -162,11 +207,10 @@ QStringList faultsOf(Report &r, int page, const ReportItem &it, const PaintedIte
     }
     QSet<QString> wordsOnLines;
     for (const QString &line : it.lines)
-        for (const QString &w : line.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        for (const QString &w : readerWords(line))
             wordsOnLines.insert(w);
-    static const QRegularExpression blanks(QStringLiteral("[ \\r\\n]+"));
-    for (const QString &w : it.text.split(blanks, Qt::SkipEmptyParts))
-        if (isNumberWord(w) && !wordsOnLines.contains(w))
+    for (const QString &w : readerWords(it.text))
+        if ((isNumberWord(w) || w.contains(QLatin1Char(' '))) && !wordsOnLines.contains(w))
             out << where + QStringLiteral(" has the number „%1“ broken over lines").arg(w);
     const double need = it.firstLineTop + it.lines.size() * it.lineHeight + std::max(it.firstLineTop, 0.0);
     if (need > it.rect.height() + 0.5)
@@ -245,6 +289,26 @@ int cutOrOverlappingTexts(Report &r, int page)
     for (const QString &fault : faults)
         qWarning("%s", qPrintable(fault));
     return int(faults.size());
+}
+
+QStringList printedTexts(Report &r)
+{
+    QStringList out;
+    for (int p = 0; p < r.pageCount(); ++p)
+        for (const ReportItem &it : r.pageItems(p))
+            if (!it.text.isEmpty())
+                out << it.text;
+    return out;
+}
+
+QStringList levaTexts(Report &r)
+{
+    static const QRegularExpression leva(QStringLiteral("(?<!\\p{L})(лв|лева)(?!\\p{L})"));
+    QStringList out;
+    for (const QString &t : printedTexts(r))
+        if (leva.match(t).hasMatch())
+            out << t;
+    return out;
 }
 
 QStringList detailColumn(Report &r, const char *control)

@@ -19,6 +19,10 @@ QStringList reportTextsCut(kelm::Report &r);
 // The number of texts on one page that have such a problem, or whose drawn ink
 // runs into another text's anywhere on the page (each named in a warning).
 int cutOrOverlappingTexts(kelm::Report &r, int page);
+// Every text the report prints, page by page, box by box.
+QStringList printedTexts(kelm::Report &r);
+// The printed texts that name leva ("лв", "лева"): none may in a euro database.
+QStringList levaTexts(kelm::Report &r);
 // The texts of one detail control, row by row.
 QStringList detailColumn(kelm::Report &r, const char *control);
 // Writes the report to <dir>/<design><suffix>.pdf and returns the path.

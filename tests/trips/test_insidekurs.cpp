@@ -11,6 +11,7 @@
 #include "trips/insidekurs.h"
 #include "trips/insidekursrules.h"
 #include "trips/sendresive.h"
+#include "currencyscope.h"
 #include "testdb.h"
 #include "typing.h"
 
@@ -30,6 +31,7 @@ class TestInsideKurs : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void opensBrowsingAtFirstNote();
+    void totalsShowTheDataCurrency();
     void addSwitchesToListsAndBack();
     void leavingNumberPadsIt();
     void leavingNumberWarnsOfDuplicate();
@@ -686,4 +688,26 @@ void TestInsideKurs::oneInstanceFromTheMenu()
 }
 
 QTEST_MAIN(TestInsideKurs)
+void TestInsideKurs::totalsShowTheDataCurrency()
+{
+    // The unit after the trip's income and expenses is the data's when the screen opens.
+    TestDb db;
+    seed(db);
+    MessageCapture cap;
+    const auto units = [](InsideKurs &w) {
+        QStringList out;
+        for (const QLabel *l : w.findChild<QGroupBox *>(QStringLiteral("Frame6"))->findChildren<QLabel *>())
+            if (!l->text().endsWith(QLatin1Char(':')))
+                out << l->text();
+        return out;
+    };
+    {
+        Screen leva;
+        QCOMPARE(units(leva.w), (QStringList{"лв.", "лв."}));
+    }
+    const DataCurrencyScope euro(Currency::Euro);
+    Screen s;
+    QCOMPARE(units(s.w), (QStringList{"€", "€"}));
+}
+
 #include "test_insidekurs.moc"

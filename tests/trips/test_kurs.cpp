@@ -7,6 +7,7 @@
 #include "platform/dataform.h"
 #include "platform/lockwait.h"
 #include "shell/targets.h"
+#include "currencyscope.h"
 #include "testdb.h"
 #include "trips/amounts.h"
 #include "trips/kurs.h"
@@ -53,6 +54,7 @@ private Q_SLOTS:
     void screenshots();
     void largestAmountsNeverOverlap();
     void correctionKeepsTheTariffAsHeld();
+    void amountsInEuroOnTheScreenAndInTheMessage();
 
 private:
     void seed(TestDb &db);
@@ -1069,4 +1071,42 @@ void TestKurs::correctionKeepsTheTariffAsHeld()
 }
 
 QTEST_MAIN(TestKurs)
+void TestKurs::amountsInEuroOnTheScreenAndInTheMessage()
+{
+    // A trip screen opened on euro data writes "€" after each amount and in the
+    // message of an amount past its bound; one opened on leva data "лв.".
+    TestDb db;
+    seed(db);
+    MessageCapture mc;
+    {
+        Kurs leva;
+        QVERIFY(leva.load());
+        QCOMPARE(leva.lblLabels(2)->text(), QStringLiteral("лв."));
+    }
+    const DataCurrencyScope euro(Currency::Euro);
+    Kurs k;
+    QVERIFY(k.load());
+    showActive(&k);
+    for (int i : {2, 9, 14})
+        QCOMPARE(k.lblLabels(i)->text(), QStringLiteral("€"));
+    QCOMPARE(child<QLabel>(&k, QStringLiteral("lblLabels(20)"))->text(), QStringLiteral("€"));
+    fillNewTrip(k);
+    setText(box(&k, 12), QStringLiteral("1000"));
+    setText(box(&k, 4), QStringLiteral("100000"));
+    setText(k.txtTarifa, QStringLiteral("10000000"));
+    click(&k, "cmdUpdate");
+    QCOMPARE(mc.lastText(), joinLines({"Прекалено голяма сума на курса!",
+                                       "Сумата на курса (тонаж x км x тарифа) не може да бъде по-голяма от 10000000"
+                                       "\u00A0€"}));
+    QCOMPARE(db.count("tabl"), 3);
+    setText(box(&k, 12), QStringLiteral("12,5"));
+    setText(box(&k, 4), QStringLiteral("40"));
+    setText(k.txtTarifa, QStringLiteral("0,125"));
+    click(&k, "cmdUpdate");
+    QVERIFY(k.form()->isBrowsing());
+    QCOMPARE(k.lblLabels(15)->text(), QStringLiteral("62,50"));
+    // The unit follows its amount.
+    QVERIFY(k.lblLabels(2)->x() > k.lblLabels(15)->x() + k.lblLabels(15)->width());
+}
+
 #include "test_kurs.moc"

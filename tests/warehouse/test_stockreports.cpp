@@ -9,6 +9,7 @@
 #include "scratch/temptable.h"
 #include "shell/targets.h"
 #include "warehouse/storereports.h"
+#include "currencyscope.h"
 #include "reportcheck.h"
 #include "testdb.h"
 #include "seed.h"
@@ -100,6 +101,7 @@ private Q_SLOTS:
     void revisionShowsNoStockMadeOfRounding();
     void stockListByPrefix();
     void storeReportReceiptsAndIssues();
+    void warehouseListsInEuro();
 };
 
 void TestStockReports::revisionTextsAndTotal()
@@ -368,4 +370,52 @@ void TestStockReports::storeReportReceiptsAndIssues()
 }
 
 QTEST_MAIN(TestStockReports)
+void TestStockReports::warehouseListsInEuro()
+{
+    // Once the data is in euro the revision, the stock list and the store report
+    // write "€" on screen and on paper, and nothing printed says leva.
+    seedRevision();
+    db->exec("INSERT INTO Nalich (Name, Edin, Broi) VALUES (?,?,?)", {QStringLiteral("гайка"), 0.5, 100.0});
+    const DataCurrencyScope euro(Currency::Euro);
+    const QString e = QString(QChar(0x00A0)) + QStringLiteral("€");
+    MessageCapture msgs;
+    ReportCapture shown;
+    setPeriod("01.03.2010", "31.03.2010");
+    QVERIFY(runTarget(QStringLiteral("SkladSK"), false));
+    SkladSK *w = openSkladSK();
+    QVERIFY(w);
+    QCOMPARE(gridTexts(w->GridEX1, 3).mid(1),
+             QStringList({"Масло", "10,00" + e, " 2", "20,00" + e, " 5", "50,00" + e, "-3", "-30,00" + e}));
+    QCOMPARE(w->GridEX1->rowStyle(3), QStringLiteral("RazhPlus"));
+    QCOMPARE(w->Label1->text(), QStringLiteral("Всичко: 11999922,50") + e);
+    w->cmdPrint->click();
+    Report &rev = rptSklad();
+    QCOMPARE(text(rev, "Detail", "Text103", 3), QStringLiteral("20,00") + e);
+    QCOMPARE(text(rev, "ReportFooter", "Label8"), QStringLiteral("Обща сума 11999922,5") + e);
+    QCOMPARE(levaTexts(rev), QStringList());
+    QStringList cut = reportTextsCut(rev);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
+
+    DiaSeek::instance().sNalich = QStringLiteral("га");
+    NalichSK list;
+    QVERIFY(list.load());
+    QCOMPARE(list.Label1->text(), QStringLiteral("Всичко: 50,00") + e);
+    list.cmdPrint->click();
+    Report &stock = rptNalich();
+    QCOMPARE(text(stock, "ReportFooter", "Label8"), QStringLiteral("Обща сума 50") + e);
+    QCOMPARE(levaTexts(stock), QStringList());
+
+    DiaSeek::instance().sNalich = QString();
+    CreateTempTable(QStringLiteral("TempSKladPR"));
+    QVERIFY(runTarget(QStringLiteral("PrintStoreReport"), true));
+    Report &store = rptSkladPR();
+    QVERIFY(text(store, "ReportFooter", "Label8").startsWith(QStringLiteral("Обща сума на приходите: ")));
+    QVERIFY(text(store, "ReportFooter", "Label8").endsWith(e));
+    QCOMPARE(levaTexts(store), QStringList());
+    cut = reportTextsCut(store);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
+    QCOMPARE(shown.shown.size(), 3);
+    QVERIFY(msgs.shown.isEmpty());
+}
+
 #include "test_stockreports.moc"
