@@ -376,9 +376,12 @@ MigrationResult migrateToServer(const QString &mdbPath, const DbConfig &server, 
         pg.exec(QStringLiteral("SET extra_float_digits = 3"));
         pg.exec(QStringLiteral("BEGIN"));
         QStringList present;
+        // From the catalogue, which shows every relation whatever the role may read.
         for (const PgRow &r : pg.query(QStringLiteral(
-                 "SELECT table_schema, table_name FROM information_schema.tables "
-                 "WHERE table_schema NOT IN ('pg_catalog', 'information_schema') ORDER BY 1, 2")))
+                 "SELECT n.nspname, c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                 "WHERE c.relkind IN ('r', 'p', 'v', 'm', 'f') AND n.nspname NOT IN ('pg_catalog', "
+                 "'information_schema') AND n.nspname NOT LIKE 'pg\\_toast%' AND n.nspname NOT LIKE 'pg\\_temp%' "
+                 "ORDER BY 1, 2")))
             present << QString::fromUtf8(r.value(0).text) + QLatin1Char('.') + QString::fromUtf8(r.value(1).text);
         if (!present.isEmpty()) {
             result.refusal = QStringLiteral("Базата на сървъра (%1) не е празна: съдържа %2. Нищо не е записано; "
