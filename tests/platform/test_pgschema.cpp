@@ -186,6 +186,14 @@ void TestPgSchema::serverOrdersAndFoldsCaseAsTheFile()
         QStringLiteral("Гора"), QStringLiteral("гораа"), QStringLiteral("Гор"), QStringLiteral("")};
     TestDb file;
     PgLink server(pgtest::newDatabase(true), "test");
+    // The throwaway cluster: its own folder, 127.0.0.1 and its socket only, never
+    // the usual port; made with bytewise order and UTF-8 character classes.
+    QCOMPARE(server.scalar(QStringLiteral("SHOW listen_addresses")).text, QByteArray("127.0.0.1"));
+    QVERIFY(server.scalar(QStringLiteral("SHOW port")).text != "5432");
+    QVERIFY(server.scalar(QStringLiteral("SHOW data_directory")).text.startsWith("/tmp/kelm-pg."));
+    QCOMPARE(column(server.query(QStringLiteral("SELECT pg_encoding_to_char(encoding) || ' ' || datcollate || ' ' || "
+                                                "datctype FROM pg_database WHERE datname = current_database()"))),
+             QStringList{QStringLiteral("UTF8 C C.UTF-8")});
     for (const QString &n : names) {
         file.exec(QStringLiteral("INSERT INTO Firms (SrName) VALUES (?)"), {n});
         server.exec(QStringLiteral("INSERT INTO \"Firms\" (\"SrName\") VALUES ($1)"), {n});
