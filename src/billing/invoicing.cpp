@@ -146,9 +146,11 @@ void InvoiceSession::setTrips(const QVector<InvoiceTrip> &trips)
     m_printedIds.clear();
     m_printedNumber.clear();
     m_pendingRow = -1;
-    // An issued invoice comes with every trip on it; a new one with none.
+    // An issued invoice comes with its trips ticked as stored (a trip whose mark
+    // "Корекция на курс" took off keeps the number but is off the invoice, and
+    // stays so unless ticked here); a new one with none.
     for (auto &t : m_trips)
-        t.fakt = m_mode == EditFakt;
+        t.fakt = m_mode == EditFakt && t.fakt;
     recount();
 }
 
@@ -395,7 +397,7 @@ int InvoiceSession::readAgain(const QVector<InvoiceTrip> &trips)
         const auto tick = ticks.constFind(t.id);
         if (tick != ticks.constEnd())
             ++stayed;
-        t.fakt = tick != ticks.constEnd() ? *tick : m_mode == EditFakt;
+        t.fakt = tick != ticks.constEnd() ? *tick : m_mode == EditFakt && t.fakt;
     }
     m_printedIds.clear();
     m_printedNumber.clear();

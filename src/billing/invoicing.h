@@ -97,8 +97,8 @@ public:
     explicit InvoiceSession(Mode mode = FaktNew);
 
     Mode mode() const { return m_mode; }
-    // The trips, in the order they were read. In "EditFakt" they come ticked and
-    // the sum starts at the invoice's total.
+    // The trips, in the order they were read. In "EditFakt" they come ticked as
+    // stored (Fakt) and the sum starts at the total of the ticked ones.
     void setTrips(const QVector<InvoiceTrip> &trips);
     const QVector<InvoiceTrip> &trips() const { return m_trips; }
     int count() const { return int(m_trips.size()); }

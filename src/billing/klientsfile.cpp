@@ -5,6 +5,7 @@
 #include "platform/database.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
+#include "platform/visibletext.h"
 #include "trips/tripsave.h"
 
 #include <QDir>
@@ -46,8 +47,9 @@ QString damaged(const QString &path, const QString &fault)
 }
 
 // A text as the screens make one: stored as text, no longer than its field
-// holds, and of printable characters only (a damaged byte gives a control
-// character or, in a letter, the replacement character U+FFFD).
+// holds, and of printable characters only (a damaged byte in a letter gives the
+// replacement character U+FFFD). Hidden characters pass: a trip stored before the
+// boxes kept them out may hold one, and its statement must load again.
 bool saneText(const QString &type, const QVariant &v, int most)
 {
     if (type != QLatin1String("text"))
@@ -56,7 +58,7 @@ bool saneText(const QString &type, const QVariant &v, int most)
     if (t.size() > most)
         return false;
     for (const char32_t u : t.toUcs4())
-        if (u == 0xFFFD || (u != U'\t' && !QChar::isPrint(u)))
+        if (u == 0xFFFD || (!QChar::isPrint(u) && !isHiddenCharacter(u)))
             return false;
     return true;
 }

@@ -524,6 +524,11 @@ bool RowdList::validateSheet()
         waybillMessage({a, b}, kAttention);
         return false;
     };
+    // A sheet another copy deleted or changed (renumbered, its legs moved) is
+    // told so first, as its write would be: the checks below read its legs
+    // under the number it had.
+    if (m_form->isEditing())
+        requireRowAsRead(m_conn, m_rowdRS.rowAsRead());
     // The sheet writes only saved legs: a leg still being typed would be left
     // out or keep its old values, so the save waits for the leg's own save.
     if (legTypedUnsaved())

@@ -1,7 +1,9 @@
 #include "platform/boxlength.h"
 
 #include "platform/prompts.h"
+#include "platform/visibletext.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -11,6 +13,7 @@
 #include <QValidator>
 
 #include <algorithm>
+#include <limits>
 
 namespace kelm {
 
@@ -23,6 +26,10 @@ namespace {
 // chose. Typing one more character into a full box just stops, as it always
 // has; a longer insertion (pasted, dropped, put in by the middle button or an
 // input method) is told with a message once the event is over.
+//
+// The same validator keeps hidden characters (visibletext.h) out of every change
+// of the user's: they are left out without a word, as nobody sees them, so a
+// pasted spreadsheet cell comes without its line feed.
 //
 // The validator watches the box's events (and those of its list, which hands
 // keys and its context menu straight to the box) to tell typing from pasting:
@@ -37,7 +44,7 @@ public:
     void setLength(int length) { m_length = length; }
     void watch(QObject *o) { o->installEventFilter(this); }
 
-    State validate(QString &input, int &) const override
+    State validate(QString &input, int &pos) const override
     {
         // A text the program put into the box (no change of the user's to undo
         // yet) is taken whole, however long: the save's check names it then. The
@@ -46,6 +53,7 @@ public:
             m_whole = int(input.size());
             return Acceptable;
         }
+        input = withoutHiddenCharacters(input, &pos);
         const int room = std::max(m_length, m_whole);
         if (input.size() <= room)
             return Acceptable;
@@ -120,7 +128,42 @@ FieldLength *fieldLength(QLineEdit *box, int length)
     return v;
 }
 
+// Gives every text box shown without a validator of its own the rule of hidden
+// characters, as it is first polished: record screens, grid cells and search
+// dialogs alike.
+class VisibleTextRule : public QObject {
+public:
+    explicit VisibleTextRule(QObject *parent) : QObject(parent)
+    {
+        setObjectName(QStringLiteral("kelmVisibleTextRule"));
+    }
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::Polish)
+            if (auto *box = qobject_cast<QLineEdit *>(o); box && !box->validator())
+                fieldLength(box, std::numeric_limits<int>::max());
+        return false;
+    }
+};
+
+void installRuleOnApplication()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app && !app->findChild<QObject *>(QStringLiteral("kelmVisibleTextRule"), Qt::FindDirectChildrenOnly))
+        app->installEventFilter(new VisibleTextRule(app));
+}
+
 } // namespace
+
+void takeVisibleTextOnly()
+{
+    if (QCoreApplication::instance())
+        installRuleOnApplication();
+    else
+        qAddPreRoutine(installRuleOnApplication);
+}
 
 void limitTyping(QLineEdit *box, int length)
 {

@@ -8,6 +8,9 @@
 // whole, never cut at the length, so that the check names it and nothing is
 // shortened unseen.
 //
+// Every box, limited or not, keeps what cannot be seen or printed (visibletext.h)
+// out of what the user types, pastes or drops: left out without a word.
+//
 //   limitTyping(txtName, kDriverNameLength);   // kDriverNameLength beside the check
 //   setWholeText(txtName, storedName);         // shown whole even when longer
 
@@ -16,6 +19,12 @@ class QLineEdit;
 class QString;
 
 namespace kelm {
+
+// Every text box of the program without a validator of its own keeps hidden
+// characters out of the user's changes, from when it is first shown; the
+// limited boxes always do. Installed once at start (before the application
+// object is made, it waits for it).
+void takeVisibleTextOnly();
 
 // The box takes at most `length` characters from the user (it becomes the box's
 // validator).

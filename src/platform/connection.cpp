@@ -13,6 +13,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <optional>
+
 #include <sqlite3.h>
 
 namespace kelm {
@@ -462,10 +464,8 @@ void Connection::close()
 {
     if (m_name.isEmpty())
         return;
-    if (m_inTrans) {
-        m_db.rollback();
-        m_inTrans = false;
-    }
+    if (m_inTrans)
+        rollbackTrans();
     m_db.close();
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_name);
@@ -491,6 +491,7 @@ void Connection::beginTrans()
     if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
         throw sqliteError(q.lastError());
     m_inTrans = true;
+    m_restores.clear();
 }
 
 void Connection::commitTrans()
@@ -498,19 +499,47 @@ void Connection::commitTrans()
     if (!m_inTrans)
         return;
     const StatementScope scope;
-    QSqlQuery q(m_db);
-    if (!q.exec(QStringLiteral("COMMIT")))
-        throw sqliteError(q.lastError());
+    std::optional<DbError> failed;
+    {
+        QSqlQuery q(m_db);
+        if (!q.exec(QStringLiteral("COMMIT")))
+            failed = sqliteError(q.lastError());
+    }
+    if (failed) {
+        // SQLite keeps a transaction whose commit found the file busy open; the
+        // save is over all the same, and nothing of it stays.
+        rollbackTrans();
+        throw *failed;
+    }
     m_inTrans = false;
+    m_restores.clear();
 }
 
 void Connection::rollbackTrans()
 {
     if (!m_inTrans)
         return;
-    QSqlQuery q(m_db);
-    q.exec(QStringLiteral("ROLLBACK"));
+    {
+        QSqlQuery q(m_db);
+        q.exec(QStringLiteral("ROLLBACK"));
+    }
     m_inTrans = false;
+    // The copies of rows back as they were, the last change first; a restore
+    // may register nothing more, since no transaction is open now.
+    std::vector<std::function<void()>> restores;
+    restores.swap(m_restores);
+    for (auto it = restores.rbegin(); it != restores.rend(); ++it) {
+        try {
+            (*it)();
+        } catch (...) {
+        }
+    }
+}
+
+void Connection::onRollback(std::function<void()> restore)
+{
+    if (m_inTrans && restore)
+        m_restores.push_back(std::move(restore));
 }
 
 QSqlQuery Connection::run(const QString &sql, const QVariantList &params, bool forwardOnly)
@@ -634,6 +663,10 @@ void createDatabaseFromSchema(const QString &path)
 
 void inTransaction(Connection &conn, const std::function<void()> &body)
 {
+    if (conn.inTransaction()) {
+        body();
+        return;
+    }
     conn.beginTrans();
     try {
         body();

@@ -12,6 +12,7 @@
 #include <QVariant>
 #include <QVector>
 #include <functional>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -56,9 +57,22 @@ public:
     QSqlDatabase &db() { return m_db; }
 
     void beginTrans();
+    // A commit that fails (another copy still reading past the wait) rolls the
+    // transaction back, as rollbackTrans would, before it throws: nothing of it
+    // is written, and a save may be tried again as it was.
     void commitTrans();
     void rollbackTrans();
     bool inTransaction() const { return m_inTrans; }
+
+    // What a write taught this program's own copies of rows (a recordset's row
+    // with its new values, signature and key, a row added or removed, a screen's
+    // row as read) holds only once the transaction commits. The writer changes
+    // its copy at once, as the transaction sees the row, and registers here how
+    // to put it back: a rollback, also that of a failed commit or of a close,
+    // runs these, the last first, so every copy shows the rows as they were
+    // before the save; a commit forgets them. Outside a transaction a write has
+    // committed with its own statement, and restore is not kept.
+    void onRollback(std::function<void()> restore);
 
     // Runs one statement with bound values; returns the number of rows changed.
     int execute(const QString &sql, const QVariantList &params = {});
@@ -85,6 +99,7 @@ private:
     QString m_name;
     QString m_path;
     bool m_inTrans = false;
+    std::vector<std::function<void()>> m_restores; // of the open transaction, in order
     QHash<QString, QHash<QString, QString>> m_types;
 };
 
@@ -123,7 +138,8 @@ void forEachStatementRow(Connection &conn, const QString &sql, const QVariantLis
                          const std::function<void(sqlite3_stmt *row)> &onRow);
 
 // Runs body in one transaction of the connection: committed when it returns,
-// rolled back when it throws (and the exception passed on).
+// rolled back when it throws (and the exception passed on). Inside a transaction
+// already open, body becomes part of it: the caller's commit or rollback decides.
 void inTransaction(Connection &conn, const std::function<void()> &body);
 
 // The distinct values of one column that are not Null, in Bulgarian alphabetical

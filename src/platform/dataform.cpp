@@ -491,11 +491,13 @@ bool DataForm::cmdUpdate()
 {
     if (isBrowsing())
         return false;
-    if (hooks.validate && !hooks.validate())
-        return false;
     const bool correcting = !m_addNewFlag && !m_rs.bof() && !m_rs.eof();
     const qint64 mark = correcting ? m_rs.bookmark() : 0;
     try {
+        // A check that finds the row changed or deleted by another user throws
+        // the refusal its write would meet, and is told as that write's.
+        if (hooks.validate && !hooks.validate())
+            return false;
         m_conn.beginTrans();
         try {
             if (hooks.readBoxes)

@@ -121,7 +121,9 @@ public:
     // The screen's own steps; each is optional.
     struct Hooks {
         // Before anything is written; false keeps the screen in editing (the hook
-        // shows its own message).
+        // shows its own message). A check that finds the row changed or deleted
+        // by another user throws that refusal (requireRowAsRead): the save is
+        // then dropped as when its own write is refused.
         std::function<bool()> validate;
         // Replaces copying the bound boxes into the current row (still inside the
         // save's transaction; throw DbError to fail the save).

@@ -478,6 +478,13 @@ Grid::Grid(QWidget *parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                     | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+    m_clickEdit = new QTimer(this);
+    m_clickEdit->setSingleShot(true);
+    connect(m_clickEdit, &QTimer::timeout, this, [this] {
+        const QModelIndex clicked = m_clickedIndex;
+        if (clicked.isValid() && clicked == currentIndex() && !isEditing())
+            QTableView::edit(clicked, QAbstractItemView::AllEditTriggers, nullptr);
+    });
     setTabKeyNavigation(false);
     setWordWrap(false);
     setSortingEnabled(false);
@@ -1121,6 +1128,17 @@ bool Grid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
 {
     if (!allowEdit() || !index.isValid() || !(index.flags() & Qt::ItemIsEditable))
         return false;
+    if (trigger == SelectedClicked) {
+        // The cell opens once a double click can no longer follow. Qt's own wait
+        // would refuse every key typed meanwhile (they were lost, and the cell
+        // opened later with its old value); this one gives way to a key.
+        if (isEditing())
+            return false;
+        m_clickedIndex = index;
+        m_clickEdit->start(QApplication::doubleClickInterval());
+        return true;
+    }
+    m_clickEdit->stop();
     return QTableView::edit(index, trigger, event);
 }
 
@@ -1259,7 +1277,7 @@ void Grid::commitData(QWidget *editor)
     const QVariant after = m_model->value(src.row(), src.column());
     if (after != before || after.isNull() != before.isNull()) {
         QPointer<Grid> alive(this);
-        Q_EMIT cellEdited(src.row(), src.column() + 1);
+        Q_EMIT cellEdited(src.row(), src.column() + 1, before);
         // Measured after the screen has reckoned what follows from the value
         // (a trip's amount), so that the new amount is not cut either.
         if (alive)

@@ -28,6 +28,8 @@
 
 class QKeyEvent;
 
+class QTimer;
+
 namespace kelm {
 
 class DbError;
@@ -212,8 +214,9 @@ Q_SIGNALS:
     void TakeFocus();
     // The current row changed (index into the recordset / row list, or -1).
     void currentRowChanged(int row);
-    // A typed value was taken into a cell (column from 1).
-    void cellEdited(int row, int col);
+    // A typed value was taken into a cell (column from 1); before is what the
+    // row held there until then (after a refused write: the value as stored).
+    void cellEdited(int row, int col, const QVariant &before);
     // A row was chosen: double click, or Enter while no cell is edited.
     void rowPicked(int row);
     // A row was removed by Delete (its index before the removal).
@@ -287,6 +290,10 @@ private:
     std::unique_ptr<LeaveCheck> m_leaveCheck;
     QPointer<QWidget> m_editor;
     QPersistentModelIndex m_editIndex;
+    // A click on a cell of the current row opens it once a double click can no
+    // longer follow; a key typed meanwhile opens it at once instead.
+    QTimer *m_clickEdit;
+    QPersistentModelIndex m_clickedIndex;
     // Per column: the format its texts were measured in, and their widest width.
     QHash<int, QPair<QString, int>> m_textWidths;
     bool m_fitPending = false;

@@ -4,6 +4,7 @@
 #include "platform/statement.h"
 #include "platform/storedvalues.h"
 
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -33,6 +34,7 @@ void Recordset::open(Connection &conn, const QString &sql, const QVariantList &p
 
 void Recordset::close()
 {
+    ++m_generation;
     m_conn = nullptr;
     m_rows.clear();
     m_keys.clear();
@@ -57,6 +59,7 @@ static const char *kKeyAlias = "kelm_rowkey";
 void Recordset::load()
 {
     const StatementScope scope;
+    ++m_generation;
     static const QRegularExpression re(
         QStringLiteral("^\\s*SELECT\\s+(DISTINCT\\s+|TOP\\s+\\d+\\s+)?(.*?)\\s+FROM\\s+\\[?([A-Za-z_][A-Za-z0-9_]*)\\]?(.*)$"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
@@ -251,6 +254,7 @@ void Recordset::fetchPage(int i) const
     if (!st.ok() || !st.bind(keys))
         throw st.error();
     const int nf = int(m_fields.size());
+    QVector<RowPtr> readInside;
     QHash<qint64, RowPtr> got;
     got.reserve(keys.size());
     for (;;) {
@@ -281,8 +285,12 @@ void Recordset::fetchPage(int i) const
         }
         m_rows[j] = r;
         ++m_cached;
+        if (m_conn->inTransaction())
+            readInside << r;
     }
     m_pageStarts.append(from);
+    if (!readInside.isEmpty())
+        keepReadForRollback(std::move(readInside));
 }
 
 // Reads a row's values by its key into it; false when no row has that key.
@@ -321,6 +329,8 @@ void Recordset::rereadRow(int i) const
         r.values.fill(QVariant());
         r.original = r.values;
     }
+    if (m_conn->inTransaction())
+        keepReadForRollback({m_rows.at(i)});
 }
 
 // Forgets the values of rows far from the ones being read, oldest pages first;
@@ -710,7 +720,114 @@ void Recordset::dropChange(int i, const DbError &e)
 }
 
 
-void Recordset::writeRow(Row &row)
+int Recordset::indexOfRow(const RowPtr &row) const
+{
+    if (m_pos >= 0 && m_pos < m_rows.size() && m_rows.at(m_pos) == row)
+        return m_pos;
+    for (int i = 0; i < m_rows.size(); ++i)
+        if (m_rows.at(i) == row)
+            return i;
+    return -1;
+}
+
+void Recordset::keepRowForRollback(const RowPtr &row, RowBefore before, EditMode mode)
+{
+    if (!m_conn->inTransaction())
+        return;
+    m_conn->onRollback([self = QPointer<Recordset>(this), gen = m_generation, row, before = std::move(before),
+                        mode] {
+        if (self && self->m_generation == gen)
+            self->restoreRow(row, before, mode);
+    });
+}
+
+void Recordset::restoreRow(const RowPtr &row, const RowBefore &before, EditMode mode)
+{
+    int i = indexOfRow(row);
+    if (i < 0 && m_paged && !row->isNew) {
+        // Forgotten since its write (its values were as stored then): back in
+        // its place, with what is still to be written.
+        const int at = int(m_keys.indexOf(row->key.toLongLong()));
+        if (at >= 0 && !m_rows.at(at)) {
+            m_rows[at] = row;
+            ++m_cached;
+            i = at;
+        }
+    }
+    putBack(*row, before);
+    row->stale = false;
+    row->gone = false;
+    if (i < 0)
+        return;
+    if (m_paged)
+        m_keys[i] = before.isNew ? 0 : before.key.toLongLong();
+    if (i == m_pos)
+        m_editMode = mode;
+}
+
+void Recordset::keepDeleteForRollback(const RowPtr &row, int at)
+{
+    if (!m_conn->inTransaction())
+        return;
+    m_conn->onRollback([self = QPointer<Recordset>(this), gen = m_generation, row, at, mode = m_editMode] {
+        if (self && self->m_generation == gen)
+            self->restoreDeleted(row, at, mode);
+    });
+}
+
+void Recordset::restoreDeleted(const RowPtr &row, int at, EditMode mode)
+{
+    at = std::clamp<int>(at, 0, int(m_rows.size()));
+    m_rows.insert(at, row);
+    if (m_paged) {
+        m_keys.insert(at, row->key.toLongLong());
+        if (!row->isNew && row->serial > 0)
+            ++m_cached;
+    }
+    // The screen never moved off it: the position is the deleted row's again.
+    m_pos = at;
+    m_editMode = mode;
+}
+
+void Recordset::keepReadForRollback(QVector<RowPtr> rows) const
+{
+    // Read inside the transaction, they may hold what it wrote: read again at
+    // their next use, unless a write's own restore has put them back.
+    m_conn->onRollback([self = QPointer<const Recordset>(this), gen = m_generation, rows = std::move(rows)] {
+        if (!self || self->m_generation != gen)
+            return;
+        for (const RowPtr &r : rows)
+            if (!r->dirty && !r->isNew)
+                r->stale = true;
+    });
+}
+
+void Recordset::putBack(Row &row, const RowBefore &before)
+{
+    row.isNew = before.isNew;
+    row.dirty = before.dirty;
+    row.key = before.key;
+    row.values = before.values;
+    row.original = before.original;
+    row.sig = before.sig;
+}
+
+void Recordset::writeRow(const RowPtr &rowPtr)
+{
+    Row &row = *rowPtr;
+    RowBefore before{row.isNew, row.dirty, row.key, row.values, row.original, row.sig};
+    try {
+        writeRowStatements(row);
+    } catch (...) {
+        // A statement failed: the row is as it was (a refused write is then
+        // read again by the caller).
+        putBack(row, before);
+        throw;
+    }
+    keepRowForRollback(rowPtr, std::move(before), m_editMode);
+}
+
+void Recordset::writeRowStatements(Row &row)
 {
     const auto &types = m_conn->columnTypes(m_table);
     QStringList cols;
@@ -742,7 +859,7 @@ void Recordset::writeRow(Row &row)
         // what it holds is what the next write of it checks.
         readByKey(row);
     } else if (!cols.isEmpty()) {
-        row.sig = updateRowAsRead(*m_conn, asRead(row), cols, vals);
+        row.sig = writeRowAsRead(*m_conn, asRead(row), cols, vals);
     }
     row.isNew = false;
     row.dirty = false;
@@ -757,7 +874,8 @@ void Recordset::update()
     requireCurrent();
     if (m_lock == LockOptimistic) {
         try {
-            writeRow(rowAt(m_pos));
+            rowAt(m_pos);
+            writeRow(m_rows.at(m_pos));
         } catch (const DbError &e) {
             if (isRefusedWrite(e))
                 dropChange(m_pos, e);
@@ -802,9 +920,11 @@ void Recordset::deleteRecord()
     rowAt(m_pos);
     RowPtr row = m_rows.at(m_pos);
     bool goneAlready = false;
+    const int at = m_pos;
     if (m_lock == LockOptimistic) {
         try {
             deleteRowInDb(*row);
+            keepDeleteForRollback(row, at);
         } catch (const DbError &e) {
             // Changed by another user: nothing is deleted and the row shows what
             // it holds now. Deleted by another user: it leaves the list all the
@@ -844,26 +964,22 @@ void Recordset::updateBatch()
     const bool own = !m_conn->inTransaction();
     if (own)
         m_conn->beginTrans();
-    // Rows written before a write fails are pending again when it is rolled back.
-    struct Before {
-        RowPtr row;
-        bool isNew;
-        QVariant key;
-        QVector<QVariant> original;
-        qint64 sig;
-    };
-    QVector<Before> written;
+    // Rows written before a write fails are pending again when the transaction
+    // is rolled back (each write registered how), and so are the deletes.
+    const QVector<RowPtr> deleted = m_deleted;
+    m_conn->onRollback([self = QPointer<Recordset>(this), gen = m_generation, deleted] {
+        if (self && self->m_generation == gen)
+            self->m_deleted = deleted;
+    });
     try {
         for (auto &r : m_deleted)
             deleteRowInDb(*r);
         for (int i = 0; i < m_rows.size(); ++i) {
             if (m_rows.at(i) && m_rows.at(i)->dirty) {
-                const RowPtr &r = m_rows.at(i);
-                written.push_back({r, r->isNew, r->key, r->original, r->sig});
+                const RowPtr r = m_rows.at(i);
                 try {
-                    writeRow(*m_rows[i]);
+                    writeRow(r);
                 } catch (const DbError &e) {
-                    written.pop_back();
                     if (isRefusedWrite(e) && !r->isNew)
                         dropChange(i, e);
                     throw;
@@ -871,25 +987,14 @@ void Recordset::updateBatch()
                 syncKey(i);
             }
         }
+        m_deleted.clear();
         if (own)
             m_conn->commitTrans();
     } catch (...) {
         if (own)
             m_conn->rollbackTrans();
-        for (const Before &b : written) {
-            b.row->isNew = b.isNew;
-            b.row->key = b.key;
-            b.row->original = b.original;
-            b.row->sig = b.sig;
-            b.row->dirty = true;
-            if (b.isNew)
-                for (int i = 0; i < m_rows.size(); ++i)
-                    if (m_rows.at(i) == b.row && m_paged)
-                        m_keys[i] = 0;
-        }
         throw;
     }
-    m_deleted.clear();
 }
 
 void Recordset::cancelBatch()

@@ -126,6 +126,16 @@ private:
         qint64 sig = 0;     // what the row held when read (kelm_rowsig of its columns)
     };
     using RowPtr = std::shared_ptr<Row>;
+    // What a write changes of a row, kept to put back when its transaction is
+    // rolled back.
+    struct RowBefore {
+        bool isNew = false;
+        bool dirty = false;
+        QVariant key;
+        QVector<QVariant> values;
+        QVector<QVariant> original;
+        qint64 sig = 0;
+    };
 
     // Rows read per page, and how many rows stay cached besides the pinned ones.
     static constexpr int kPageRows = 128;
@@ -137,8 +147,22 @@ private:
     void requireCurrent() const;
     void requireUpdatable() const;
     RowAsRead asRead(const Row &row) const;
-    void writeRow(Row &row);
+    // Writes a row (an insert of a row added here, else the changed columns
+    // while the row is as read); a failed write leaves the row as it was.
+    void writeRow(const RowPtr &row);
+    void writeRowStatements(Row &row);
+    static void putBack(Row &row, const RowBefore &before);
     void deleteRowInDb(Row &row);
+    // A write inside a transaction is the row's only once the transaction
+    // commits: these register with the connection how the list is put back when
+    // it is rolled back (the row as before the write, still pending; a deleted
+    // row back at its place; rows read inside it read again).
+    void keepRowForRollback(const RowPtr &row, RowBefore before, EditMode mode);
+    void keepDeleteForRollback(const RowPtr &row, int at);
+    void keepReadForRollback(QVector<RowPtr> rows) const;
+    void restoreRow(const RowPtr &row, const RowBefore &before, EditMode mode);
+    void restoreDeleted(const RowPtr &row, int at, EditMode mode);
+    int indexOfRow(const RowPtr &row) const;
     // After a write found row i changed or deleted by another user: the change is
     // dropped and the row read again, or it leaves the list. Rethrows e.
     [[noreturn]] void dropChange(int i, const DbError &e);
@@ -185,6 +209,9 @@ private:
     int m_pos = -1;
     qint64 m_nextSerial = 1;
     EditMode m_editMode = EditNone;
+    // Counts the loads and closes: a rollback puts nothing back into a list read
+    // again since its write.
+    quint64 m_generation = 0;
 };
 
 } // namespace kelm

@@ -17,8 +17,8 @@ namespace kelm {
     throw rowDeletedError();
 }
 
-qint64 updateRowAsRead(Connection &conn, const RowAsRead &row, const QStringList &columns,
-                       const QVariantList &values)
+qint64 writeRowAsRead(Connection &conn, const RowAsRead &row, const QStringList &columns,
+                      const QVariantList &values)
 {
     if (!row.isValid() || columns.isEmpty())
         throw DbError(ErrNoCurrentRecord, QStringLiteral("Няма текущ запис."));
@@ -51,6 +51,13 @@ qint64 updateRowAsRead(Connection &conn, const RowAsRead &row, const QStringList
     return now;
 }
 
+void updateRowAsRead(Connection &conn, RowAsRead &row, const QStringList &columns, const QVariantList &values)
+{
+    const qint64 was = row.signature;
+    row.signature = writeRowAsRead(conn, row, columns, values);
+    conn.onRollback([&row, was] { row.signature = was; });
+}
+
 void deleteRowAsRead(Connection &conn, const RowAsRead &row)
 {
     if (!row.isValid())
@@ -59,6 +66,17 @@ void deleteRowAsRead(Connection &conn, const RowAsRead &row)
                                    .arg(quotedName(row.table), row.keyColumn, signatureCall(row.columns)),
                                {row.key, row.signature});
     if (n == 0)
+        throwRefusal(conn, row);
+}
+
+void requireRowAsRead(Connection &conn, const RowAsRead &row)
+{
+    if (!row.isValid())
+        throw DbError(ErrNoCurrentRecord, QStringLiteral("Няма текущ запис."));
+    const QVariant same = conn.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2=? AND %3=?")
+                                          .arg(quotedName(row.table), row.keyColumn, signatureCall(row.columns)),
+                                      {row.key, row.signature});
+    if (!same.isValid())
         throwRefusal(conn, row);
 }
 

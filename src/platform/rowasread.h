@@ -25,12 +25,21 @@ struct RowAsRead {
 };
 
 // UPDATE row.table SET columns=values WHERE the key is row's AND the row still
-// holds what was read, in that one statement. Answers the row's new signature
-// (what it holds now, for the next write). When nothing was written, throws
-// rowChangedError() (the row holds something else now) or rowDeletedError().
-qint64 updateRowAsRead(Connection &conn, const RowAsRead &row, const QStringList &columns,
-                       const QVariantList &values);
+// holds what was read, in that one statement; row.signature becomes what the row
+// holds now, for the next write. Inside a transaction the new signature is the
+// row's only if it commits: a rollback puts the one read back, so that the same
+// write may be tried again (row, the screen's own, must outlive the
+// transaction). When nothing was written, throws rowChangedError() (the row
+// holds something else now) or rowDeletedError().
+void updateRowAsRead(Connection &conn, RowAsRead &row, const QStringList &columns, const QVariantList &values);
+// The same write for a holder that keeps the signature itself (a recordset, whose
+// rows are put back by its own restore): answers the new signature.
+qint64 writeRowAsRead(Connection &conn, const RowAsRead &row, const QStringList &columns,
+                      const QVariantList &values);
 // DELETE the row only while it still holds what was read; refused as updateRowAsRead.
 void deleteRowAsRead(Connection &conn, const RowAsRead &row);
+// Throws as updateRowAsRead would when the row no longer holds what was read:
+// for a check that must judge the row as read, before anything is written.
+void requireRowAsRead(Connection &conn, const RowAsRead &row);
 
 } // namespace kelm

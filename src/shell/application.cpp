@@ -3,6 +3,7 @@
 #include "dialogs/diainf.h"
 #include "dialogs/filedialog.h"
 #include "dialogs/messages.h"
+#include "platform/boxlength.h"
 #include "platform/database.h"
 #include "platform/modalwindows.h"
 
@@ -165,6 +166,7 @@ Application::Application(int &argc, char **argv) : QApplication(argc, argv)
     setAttribute(Qt::AA_DontUseNativeDialogs);
     loadQtTranslations(*this);
     installPromptBoxes();
+    takeVisibleTextOnly();
     keepModalWindowsInView();
 }
 

@@ -355,7 +355,7 @@ void Personal::OKButton_Click()
         try {
             // Only while the row is as this screen read it: another user's
             // change meanwhile is not written over.
-            m_read.signature = updateRowAsRead(
+            updateRowAsRead(
                 conn, m_read,
                 {QStringLiteral("UserName"), QStringLiteral("UserAdres"), QStringLiteral("UserCity"),
                  QStringLiteral("UserCountry"), QStringLiteral("UserDanN"), QStringLiteral("UserBULSTAT"),

@@ -51,8 +51,6 @@ EditKM::EditKM(QWidget *parent) : QDialog(parent)
 
     GridEX1->setKeyDown([this](int &keyCode, int shift) { GridEX1_KeyDown(keyCode, shift); });
     connect(GridEX1, &Grid::cellEdited, this, &EditKM::recompute);
-    connect(GridEX1, &Grid::rowReverted, this,
-            [this](int row) { m_km[row] = GridEX1->gridModel()->value(row, ColKM - 1).toDouble(); });
 }
 
 EditKM::~EditKM()
@@ -85,8 +83,6 @@ bool EditKM::load()
     }
     GridEX1->setSortColumns({}); // the query's order: date, then route
     GridEX1->setBoundRecordset(&adoRS);
-    for (int row = 0; row < GridEX1->rowCount(); ++row)
-        m_km[row] = GridEX1->gridModel()->value(row, ColKM - 1).toDouble();
 
     setTripGridColumns(GridEX1);
     GridEX1->Columns(ColProcent).setVisible(false).setEditable(false);
@@ -148,7 +144,9 @@ QString EditKM::cellRefusal(int row, int col, const QString &typed) const
 // A new km or tariff changes the trip's money: the same reckoning as a save.
 // New kilometres in another band bring that band's tariff, unless the trip's
 // tariff was not its band's (agreed with the client); either can still be typed.
-void EditKM::recompute(int row, int col)
+// The band left is that of the kilometres the row held until now: after a
+// refused write, those stored, as the row was read again.
+void EditKM::recompute(int row, int col, const QVariant &before)
 {
     if (col != ColKM && col != ColTarifa)
         return;
@@ -157,11 +155,10 @@ void EditKM::recompute(int row, int col)
     const double ton = m->value(row, ColTon - 1).toDouble();
     double tariff = m->value(row, ColTarifa - 1).toDouble();
     if (col == ColKM) {
-        const double proposed = m_bands.afterKmChange(tariff, m_km.value(row, km), km);
+        const double proposed = m_bands.afterKmChange(tariff, before.toDouble(), km);
         if (proposed != tariff)
             m->setValue(row, ColTarifa - 1, proposed);
         tariff = proposed;
-        m_km[row] = km;
     }
     const TripAmounts a = tripAmounts(ton, km, tariff);
     m->setValue(row, ColBruto - 1, a.bruto);

@@ -8,7 +8,6 @@
 #include "platform/database.h"
 #include "trips/amounts.h"
 
-#include <QHash>
 
 class QLabel;
 class QLineEdit;
@@ -43,15 +42,13 @@ protected:
 
 private:
     void GridEX1_KeyDown(int &keyCode, int shift);
-    void recompute(int row, int col);
+    void recompute(int row, int col, const QVariant &before);
     // The message that refuses a km or tariff typed into a row ("" takes it).
     QString cellRefusal(int row, int col, const QString &typed) const;
 
     Connection db;
     Recordset adoRS;
     BandTariffs m_bands;
-    // The kilometres each row shows, so that a correction knows the band it leaves.
-    QHash<int, double> m_km;
 };
 
 // Shows the kilometre correction modally for DiaSeek's car and period.

@@ -234,6 +234,7 @@ TripSaveResult saveTrip(Connection &conn, const TripEntry &e, const TripSaveCont
     const QVariantList values{row.data, row.kola, row.kod, row.marsh, row.klient, row.tovar,
                               row.km, row.ton, row.tarifa, row.amounts.bruto, row.amounts.procent,
                               row.amounts.neto, row.plat, row.fakt, row.nomFakt, false};
+    RowAsRead trip = ctx.trip;
     try {
         conn.beginTrans();
         try {
@@ -246,7 +247,7 @@ TripSaveResult saveTrip(Connection &conn, const TripEntry &e, const TripSaveCont
             } else {
                 // Only while the trip is as the editor read it: another user's
                 // change is never mixed into this one.
-                updateRowAsRead(conn, ctx.trip, kTripColumns, values);
+                updateRowAsRead(conn, trip, kTripColumns, values);
             }
             writeExpenseLine(conn, row);
             conn.commitTrans();

@@ -935,6 +935,10 @@ void TestFaktura::aTripUnmarkedInItsCorrectionIsInvoicedAgain()
             "NomFakt) VALUES ('2004-03-20', 'С3333СС', 'A01', 'Ловеч', ?, 'Пясък', 10, 10, 0.3, 30, 0, 0, 1, "
             "'0000000045')",
             {kClient});
+    db.exec("INSERT INTO tabl (Data, kola, kod, Marsh, Klient, Tovar, km, ton, Tarifa, bruto, procent, neto, Fakt, "
+            "NomFakt) VALUES ('2004-02-20', 'С3333СС', 'A01', 'Троян', ?, 'Пясък', 10, 10, 0.3, 30, 0, 0, 1, "
+            "'0000000045')",
+            {kClient});
     MessageCapture mc;
     {
         gSeekMode = QStringLiteral("EditKurs");
@@ -952,6 +956,27 @@ void TestFaktura::aTripUnmarkedInItsCorrectionIsInvoicedAgain()
     }
     QCOMPARE(db.scalar("SELECT Fakt FROM tabl WHERE Marsh='Ловеч'").toInt(), 0);
     QCOMPARE(nom(db, "Ловеч"), QStringLiteral("0000000045"));
+
+    {
+        // Invoice 45 shows it unticked, off the invoice; a correction of 45 lets it go.
+        gSeekMode = QStringLiteral("EditFakt");
+        DiaSeek::instance().FakturaNom = QStringLiteral("0000000045");
+        Faktura e;
+        QVERIFY(e.load());
+        e.show();
+        e.Form_Activate();
+        QCOMPARE(shownRoutes(e), (QStringList{"Троян", "Ловеч"}));
+        QCOMPARE(e.GridEX1->rowStyle(e.GridEX1->rowAtVisual(0)), QStringLiteral("Platen"));
+        QVERIFY(e.GridEX1->rowStyle(e.GridEX1->rowAtVisual(1)).isEmpty());
+        QCOMPARE(e.Label4->text(), QStringLiteral("30,00лв."));
+        tickRoute(e, "Троян");
+        tickRoute(e, "Троян");
+        QVERIFY(e.close());
+        QCOMPARE(nom(db, "Ловеч"), kNoInvoice);
+        QCOMPARE(db.scalar("SELECT Fakt FROM tabl WHERE Marsh='Ловеч'").toInt(), 0);
+        QCOMPARE(nom(db, "Троян"), QStringLiteral("0000000045"));
+        QCOMPARE(db.scalar("SELECT Fakt FROM tabl WHERE Marsh='Троян'").toInt(), 1);
+    }
 
     newInvoiceCriteria();
     CreateTempTable("TempPlaten");

@@ -2,6 +2,7 @@
 #include "billing/klientsfile.h"
 #include "billing/klientsreport.h"
 #include "billing/klientsrules.h"
+#include "trips/kurs.h"
 #include "trips/tripsave.h"
 #include "common/globals.h"
 #include "dialogs/diaseekall.h"
@@ -21,7 +22,10 @@
 #include "testdb.h"
 #include "typing.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -146,6 +150,7 @@ private Q_SLOTS:
     void filesKeepTheStatement();
     void foreignFilesAreRefused();
     void damagedFilesAreRefused();
+    void aStatementOfPastedTextsLoadsBack();
     void failedOrCancelledSave();
     void emptyStatement();
     void commandShowsOneScreen();
@@ -825,6 +830,80 @@ void TestKlients::damagedFilesAreRefused()
     w.cmdOpenFile->click();
     QVERIFY2(w.flgLoad, qPrintable(mc.lastText()));
     QCOMPARE(w.GridEX1->rowCount(), 4);
+}
+
+// A trip typed with pasted texts (a soft hyphen and a zero-width space in the
+// route, the line feed a spreadsheet cell ends in after the client) is stored
+// without what cannot be seen; its statement, with a trip stored before that
+// (a soft hyphen in its route), is saved to a file and loads back.
+void TestKlients::aStatementOfPastedTextsLoadsBack()
+{
+    TestDb db;
+    seed(db);
+    db.exec("INSERT INTO shof (kod, ime) VALUES ('A01', 'Иван Петров')");
+    addTrip(db, QDate(2004, 3, 20), "СА1111АА", kDark, QStringLiteral("Плевен\u00AD - Ловеч"), "Пясък", 10, 10, 0.3);
+    MessageCapture mc;
+    const auto paste = [](QComboBox *c, const QString &text) {
+        c->setFocus();
+        c->lineEdit()->selectAll();
+        QApplication::clipboard()->setText(text);
+        QTest::keyClick(c->lineEdit(), Qt::Key_V, Qt::ControlModifier);
+    };
+    const auto typeInto = [](QLineEdit *le, const QString &text) {
+        le->setFocus();
+        le->selectAll();
+        le->del();
+        typeText(le, text);
+    };
+    {
+        gSeekMode = QStringLiteral("NewKurs");
+        Kurs k;
+        QVERIFY(k.load());
+        showActive(&k);
+        mc.clear();
+        k.Combo5->setCurrentIndex(0);
+        k.Combo1->setEditText(QStringLiteral("СА1111АА"));
+        typeInto(k.findChild<QLineEdit *>(QStringLiteral("txtFields(1)")), QStringLiteral("16.03.2004"));
+        typeInto(k.findChild<QLineEdit *>(QStringLiteral("txtFields(12)")), QStringLiteral("10"));
+        typeInto(k.findChild<QLineEdit *>(QStringLiteral("txtFields(4)")), QStringLiteral("40"));
+        typeInto(k.txtTarifa, QStringLiteral("0,2"));
+        paste(k.Combo2, QStringLiteral("София\u00AD - \u200BВарна"));
+        QCOMPARE(k.Combo2->currentText(), QStringLiteral("София - Варна"));
+        paste(k.Combo3, kDark + QStringLiteral("\n"));
+        QCOMPARE(k.Combo3->currentText(), kDark);
+        k.Combo4->setEditText(QStringLiteral("Пясък"));
+        auto *save = k.findChild<QAbstractButton *>(QStringLiteral("cmdUpdate"));
+        QVERIFY(save);
+        save->click();
+        QVERIFY2(mc.shown.isEmpty(), qPrintable(mc.lastText()));
+    }
+    QCOMPARE(db.scalar("SELECT Klient FROM tabl WHERE Data='2004-03-16'").toString(), kDark);
+    QCOMPARE(db.scalar("SELECT Marsh FROM tabl WHERE Data='2004-03-16'").toString(), QStringLiteral("София - Варна"));
+
+    const QString path = QDir(db.folder()).filePath("pasted.kl");
+    setSeek(kDark, "01.03.2004", "31.03.2004");
+    {
+        Klients w;
+        QVERIFY(w.load());
+        showActive(&w);
+        QCOMPARE(w.GridEX1->rowCount(), 6);
+        w.GridEX1->setCurrentRow(rowOf(w.GridEX1, "Айтос - Бургас"));
+        w.GridEX1->sendKey(46); // a row taken out: the statement is worth a file
+        Klients::setFileAnswer([&path](QFileDialog &) { return path; });
+        w.cmdSaveFile->click();
+        QVERIFY(w.flgSave);
+    }
+    setSeek(kAlen, "01.05.2004", "31.05.2004");
+    Klients w;
+    QVERIFY(w.load());
+    Klients::setFileAnswer([&path](QFileDialog &) { return path; });
+    w.cmdOpenFile->click();
+    QVERIFY2(mc.shown.isEmpty(), qPrintable(mc.lastText()));
+    QVERIFY(w.flgLoad);
+    QCOMPARE(w.GridEX1->rowCount(), 5);
+    QCOMPARE(w.subject().client, kDark);
+    QVERIFY(rowOf(w.GridEX1, QStringLiteral("София - Варна")) >= 0);
+    QVERIFY(rowOf(w.GridEX1, QStringLiteral("Плевен\u00AD - Ловеч")) >= 0);
 }
 
 void TestKlients::failedOrCancelledSave()

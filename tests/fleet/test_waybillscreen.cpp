@@ -29,6 +29,7 @@ private Q_SLOTS:
     void legsFollowTheSheetShown();
     void legSaveRefusals();
     void deleteAsksAndTakesTheLegs();
+    void aSheetAnotherCopyDeletedOrChangedIsToldAtOnce();
     void renumberedSheetKeepsItsLegs();
     void legsAreWrittenOnlyWithTheirSheet();
     void sheetSaveChecks();
@@ -424,6 +425,62 @@ void TestWaybillScreen::deleteAsksAndTakesTheLegs()
     QCOMPARE(db.count(QStringLiteral("Marsh")), 0);
     QCOMPARE(w.txtFields[4]->text(), QString());
     QVERIFY(!w.cmdEditRowd->isEnabled());
+}
+
+// A sheet another copy deleted (with its legs) or renumbered while it was shown
+// here: its correction's "Запиши" says so at once, as every record screen does,
+// rather than judging the sheet by legs no longer stored under its number.
+void TestWaybillScreen::aSheetAnotherCopyDeletedOrChangedIsToldAtOnce()
+{
+    TestDb db;
+    seed(db);
+    addSheet(db, QStringLiteral("0000000001"), QStringLiteral("СА 1234 ВК"), 100);
+    addSheet(db, QStringLiteral("0000000002"), QStringLiteral("СА 1234 ВК"), 670);
+    addLeg(db, QStringLiteral("0000000001"), 100, 30);
+    addLeg(db, QStringLiteral("0000000002"), 670, 201);
+    MessageCapture cap;
+    RowdList w;
+    QVERIFY(w.load());
+    QCOMPARE(w.txtFields[4]->text(), QStringLiteral("0000000002"));
+    QCOMPARE(w.txtFields[1]->text(), QStringLiteral("670"));
+    db.exec(QStringLiteral("DELETE FROM Marsh WHERE MarshID='0000000002'"));
+    db.exec(QStringLiteral("DELETE FROM RowdList WHERE ListID='0000000002'"));
+    w.cmdEditRowd->click();
+    w.txtFields[8]->setText(QStringLiteral("70"));
+    w.cmdUpdateRowd->click();
+    QCOMPARE(cap.shown.size(), 1);
+    QCOMPARE(cap.lastText(), QStringLiteral("ГРЕШКА при записа на пътния лист!\r\r"
+                                            "3167:Записът е изтрит от друг потребител."));
+    // The sheet has left the list: the screen browses the one still stored.
+    QVERIFY(w.sheetForm()->isBrowsing());
+    QCOMPARE(w.sheets().recordCount(), 1);
+    QCOMPARE(w.txtFields[4]->text(), QStringLiteral("0000000001"));
+    QCOMPARE(db.count(QStringLiteral("RowdList")), 1);
+    QCOMPARE(db.count(QStringLiteral("Marsh")), 1);
+
+    // Renumbered by another copy, its legs with it: refused as changed, and shown
+    // as stored now.
+    cap.clear();
+    db.exec(QStringLiteral("UPDATE RowdList SET ListID='0000000007' WHERE ListID='0000000001'"));
+    db.exec(QStringLiteral("UPDATE Marsh SET MarshID='0000000007' WHERE MarshID='0000000001'"));
+    w.cmdEditRowd->click();
+    w.txtFields[8]->setText(QStringLiteral("70"));
+    w.cmdUpdateRowd->click();
+    QCOMPARE(cap.shown.size(), 1);
+    QVERIFY2(cap.lastText().startsWith(QStringLiteral("ГРЕШКА при записа на пътния лист!\r\r3197:")),
+             qPrintable(cap.lastText()));
+    QVERIFY(w.sheetForm()->isBrowsing());
+    QCOMPARE(w.txtFields[4]->text(), QStringLiteral("0000000007"));
+    QCOMPARE(stored(db, "ZarN", QStringLiteral("0000000007")).toDouble(), 0.0);
+    // Corrected again, as stored now, it is written with its legs.
+    cap.clear();
+    w.cmdEditRowd->click();
+    w.txtFields[8]->setText(QStringLiteral("70"));
+    w.cmdUpdateRowd->click();
+    QVERIFY2(cap.shown.isEmpty(), qPrintable(cap.lastText()));
+    QCOMPARE(stored(db, "ZarN", QStringLiteral("0000000007")).toDouble(), 70.0);
+    QCOMPARE(stored(db, "SumKM", QStringLiteral("0000000007")).toDouble(), 100.0);
+    QCOMPARE(legsOf(db, QStringLiteral("0000000007")), 1);
 }
 
 void TestWaybillScreen::renumberedSheetKeepsItsLegs()

@@ -1,5 +1,6 @@
 #include "common/globals.h"
 #include "platform/database.h"
+#include "platform/lockwait.h"
 #include "testdb.h"
 
 #include <QApplication>
@@ -32,6 +33,7 @@ private Q_SLOTS:
     void rowDeletedByAnotherUserBetweenPagesIsReported();
     void rowIsWrittenBackOnlyWhileItHoldsWhatWasRead();
     void openingAnotherConnectionKeepsTheWriteLock();
+    void aSaveRolledBackLeavesTheRowsAsBefore();
 };
 
 void TestDatabase::connectionStringsCharacterForCharacter()
@@ -553,6 +555,131 @@ void TestDatabase::rowIsWrittenBackOnlyWhileItHoldsWhatWasRead()
     QVERIFY(!rs.hasPendingChanges());
     rs.moveNext();
     QVERIFY(rs.eof());
+}
+
+// Another program reading the file: its read transaction holds the file past
+// the wait, so a save takes its write lock and writes, and only its commit fails.
+namespace {
+struct Reader {
+    sqlite3 *h = nullptr;
+    explicit Reader(const QString &path)
+    {
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &h, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_exec(h, "BEGIN; SELECT count(*) FROM tabl;", nullptr, nullptr, nullptr);
+    }
+    void release() { sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr); }
+    ~Reader() { sqlite3_close_v2(h); }
+};
+} // namespace
+
+void TestDatabase::aSaveRolledBackLeavesTheRowsAsBefore()
+{
+    TestDb db;
+    db.exec("INSERT INTO tabl (kola, km, ton) VALUES ('А', 1, 10), ('Б', 2, 20), ('В', 3, 30)");
+    const int limit = lockWaitLimit();
+    setLockWaitLimit(100);
+    Connection &c = db.conn();
+    Recordset rs;
+    rs.open(c, "SELECT * FROM tabl ORDER BY kola");
+    const auto failedCommit = [](const std::function<void()> &write) {
+        try {
+            write();
+        } catch (const DbError &e) {
+            return e.number();
+        }
+        return 0;
+    };
+    const auto save = [&](const std::function<void()> &body) { inTransaction(c, body); };
+    const auto ton = [&](const char *kola) { return db.scalar("SELECT ton FROM tabl WHERE kola=?", {kola}).toInt(); };
+
+    // A correction: the typed value stays pending, and the retry writes it.
+    {
+        Reader reader(db.dbPath());
+        rs.setValue("ton", 33);
+        QCOMPARE(failedCommit([&] { save([&] { rs.update(); }); }), int(ErrLocked));
+        QVERIFY(!c.inTransaction());
+        QCOMPARE(ton("А"), 10);
+        QCOMPARE(rs.value("ton").toInt(), 33);
+        QVERIFY(rs.hasPendingChanges());
+        QCOMPARE(rs.editMode(), Recordset::EditInProgress);
+    }
+    save([&] { rs.update(); });
+    QCOMPARE(ton("А"), 33);
+    // The row's signature is the one stored: the next correction is no conflict.
+    rs.setValue("ton", 34);
+    save([&] { rs.update(); });
+    QCOMPARE(ton("А"), 34);
+
+    // A row added: still new and being added, written once by the retry.
+    rs.addNew();
+    rs.setValue("kola", "Г");
+    rs.setValue("ton", 40);
+    {
+        Reader reader(db.dbPath());
+        QCOMPARE(failedCommit([&] { save([&] { rs.update(); }); }), int(ErrLocked));
+    }
+    QCOMPARE(db.count("tabl"), 3);
+    QCOMPARE(rs.editMode(), Recordset::EditAdd);
+    QCOMPARE(rs.recordCount(), 4);
+    QVERIFY(!rs.rowAsRead().isValid()); // not a stored row yet
+    QCOMPARE(rs.value("kola").toString(), QStringLiteral("Г"));
+    save([&] { rs.update(); });
+    QCOMPARE(db.count("tabl"), 4);
+    QCOMPARE(ton("Г"), 40);
+    rs.setValue("ton", 41);
+    save([&] { rs.update(); });
+    QCOMPARE(ton("Г"), 41);
+
+    // A row deleted: back in the list at its place, and deleted by the retry.
+    rs.moveFirst();
+    rs.moveNext();
+    {
+        Reader reader(db.dbPath());
+        QCOMPARE(failedCommit([&] { save([&] { rs.deleteRecord(); }); }), int(ErrLocked));
+    }
+    QCOMPARE(db.count("tabl"), 4);
+    QCOMPARE(rs.recordCount(), 4);
+    QCOMPARE(rs.absolutePosition(), 2);
+    QCOMPARE(rs.value("kola").toString(), QStringLiteral("Б"));
+    save([&] { rs.deleteRecord(); });
+    QCOMPARE(db.count("tabl"), 3);
+    QCOMPARE(rs.recordCount(), 3);
+
+    // A row held as read by a screen of its own: its signature back, so the
+    // same write goes through when tried again.
+    RowAsRead held = rs.rowAsRead(0);
+    const qint64 read = held.signature;
+    {
+        Reader reader(db.dbPath());
+        QCOMPARE(failedCommit([&] { save([&] { updateRowAsRead(c, held, {"ton"}, {50}); }); }), int(ErrLocked));
+    }
+    QCOMPARE(held.signature, read);
+    save([&] { updateRowAsRead(c, held, {"ton"}, {50}); });
+    QCOMPARE(ton("А"), 50);
+    save([&] { updateRowAsRead(c, held, {"ton"}, {51}); });
+    QCOMPARE(ton("А"), 51);
+
+    // A save of its own inside another is part of it: the outer rollback puts
+    // back what both taught the rows, a batch's writes and deletes included.
+    Recordset batch;
+    batch.open(c, "SELECT * FROM tabl ORDER BY kola", {}, Recordset::LockBatchOptimistic);
+    batch.setValue(1, "km", 77);
+    batch.moveLast();
+    batch.deleteRecord();
+    QCOMPARE(failedCommit([&] {
+                 save([&] {
+                     save([&] { batch.updateBatch(); });
+                     throw DbError(ErrSql, QStringLiteral("отказано"));
+                 });
+             }),
+             int(ErrSql));
+    QCOMPARE(db.count("tabl"), 3);
+    QVERIFY(batch.hasPendingChanges());
+    QCOMPARE(batch.value(1, "km").toInt(), 77);
+    batch.updateBatch();
+    QCOMPARE(db.count("tabl"), 2);
+    QCOMPARE(db.scalar("SELECT km FROM tabl WHERE kola='В'").toInt(), 77);
+    setLockWaitLimit(limit);
 }
 
 // Another copy of the program: one save in its own transaction, without waiting

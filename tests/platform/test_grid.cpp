@@ -265,6 +265,29 @@ void TestGrid::keysInAnOpenCell()
     QCOMPARE(g.value(1, 5).toInt(), 34);
     QVERIFY(g.commitRow());
     QCOMPARE(db.scalar("SELECT km FROM tabl WHERE Marsh='А'").toInt(), 34);
+
+    // A click on a cell of the current row, and digits typed straight after it
+    // (sooner than a double click could follow): they go into that cell.
+    g.setCurrentIndex(g.model()->index(1, 0));
+    QCoreApplication::processEvents(); // the cell closed above is done with
+    const QRect cell = g.visualRect(g.model()->index(1, 4));
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(g.currentIndex().column(), 4);
+    QTest::keyClicks(&g, "250");
+    QVERIFY(g.isEditing());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
+    QVERIFY(!g.isEditing());
+    QCOMPARE(g.value(1, 5).toInt(), 250);
+    QVERIFY(g.commitRow());
+    QCOMPARE(db.scalar("SELECT km FROM tabl WHERE Marsh='А'").toInt(), 250);
+    // Only clicked, the cell opens by itself a moment later, as before.
+    QCoreApplication::processEvents();
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, cell.center());
+    QVERIFY(!g.isEditing());
+    QTRY_VERIFY(g.isEditing());
+    QCOMPARE(qobject_cast<QLineEdit *>(QApplication::focusWidget())->text(), QStringLiteral("250"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(!g.isEditing());
     QVERIFY(mc.shown.isEmpty());
 }
 

@@ -40,6 +40,7 @@ private Q_SLOTS:
     void keysInAnOpenCell();
     void closingOnARefusedCellShowsOneMessage();
     void twoCopiesCorrectingOneTripNeverMixTheirFigures();
+    void afterARefusalNewKmBringTheBandOfTheStoredKm();
     void tripDeletedByAnotherCopyIsToldOnceAndTheScreenCloses();
     void emptyPeriodOpensAnEmptyGrid();
     void targetOpensTheScreenModally();
@@ -444,6 +445,50 @@ void TestEditKM::twoCopiesCorrectingOneTripNeverMixTheirFigures()
     QCOMPARE(db.count("Sklad"), 2);
 }
 
+// After a refusal the trip is shown as stored; kilometres typed again are
+// compared with the stored ones, so they bring their band's tariff as a first
+// correction does (not the tariff the refused row held).
+void TestEditKM::afterARefusalNewKmBringTheBandOfTheStoredKm()
+{
+    TestDb db;
+    db.exec("INSERT INTO shof (kod, ime) VALUES ('A01', 'Иван Петров')");
+    db.exec("UPDATE Tarifi SET Trf_20=0.5, \"Trf_20-30\"=0.4, \"Trf_30-50\"=0.3, \"Trf_50-100\"=0.2, "
+            "\"Trf_100-200\"=0.15, Trf_200=0.1");
+    db.exec("INSERT INTO tabl (Data, kola, kod, Marsh, Klient, Tovar, km, ton, Tarifa, bruto, procent, neto, NomFakt, "
+            "Fakt, plat) VALUES ('2004-03-10', 'СА1111АА', 'A01', 'София', 'К', 'Пясък', 1, 20, 0.5, 10, 0.3, 9.7, "
+            "'0000000000', 0, 0)");
+    const auto stored = [&] {
+        return db.scalar("SELECT km || ' ' || ton || ' ' || printf('%.3f %.2f', Tarifa, bruto) FROM tabl").toString();
+    };
+    MessageCapture mc;
+    EditKM km; // copy 1
+    QVERIFY(km.load());
+    gSeekMode = QStringLiteral("EditKurs");
+    Kurs trip; // copy 2, its own connection
+    QVERIFY(trip.load());
+    trip.findChild<QAbstractButton *>(QStringLiteral("cmdEdit"))->click();
+    trip.findChild<QLineEdit *>(QStringLiteral("txtFields(12)"))->setText(QStringLiteral("21"));
+    trip.findChild<QAbstractButton *>(QStringLiteral("cmdUpdate"))->click();
+    QVERIFY2(mc.shown.isEmpty(), qPrintable(mc.lastText()));
+    QCOMPARE(stored(), QStringLiteral("1 21.0 0.500 10.50"));
+
+    showActive(&km);
+    Grid *g = km.GridEX1;
+    g->sendKey(115);
+    typeInCell(g, 5, QStringLiteral("40"), 0); // the 30-50 band's 0,300 shown, then refused
+    QCOMPARE(mc.shown.size(), 1);
+    QVERIFY(mc.lastText().startsWith(QStringLiteral("3197:")));
+    QCOMPARE(stored(), QStringLiteral("1 21.0 0.500 10.50"));
+    QCOMPARE(g->text(g->currentRow(), 5), QStringLiteral("1"));
+    QCOMPARE(g->text(g->currentRow(), 7), QStringLiteral("0,500"));
+    typeInCell(g, 5, QStringLiteral("40"), 0);
+    QCOMPARE(g->text(g->currentRow(), 7), QStringLiteral("0,300"));
+    km.cmdClose->click();
+    QVERIFY(!km.isVisible());
+    QCOMPARE(mc.shown.size(), 1);
+    QCOMPARE(stored(), QStringLiteral("40 21.0 0.300 252.00"));
+}
+
 // A trip another copy deleted while it was listed here: typing into it and
 // closing tells so once, the trip leaves the list, and the screen closes.
 void TestEditKM::tripDeletedByAnotherCopyIsToldOnceAndTheScreenCloses()
@@ -599,6 +644,27 @@ void TestEditKM::keysInAnOpenCell()
     w.cmdClose->click();
     QCOMPARE(db.scalar("SELECT km FROM tabl WHERE Marsh='Първи ден'").toInt(), 30);
     QCOMPARE(db.scalar("SELECT bruto FROM tabl WHERE Marsh='Първи ден'").toDouble(), 300.0);
+
+    // A click on the current row's "Км" and digits typed straight after it go
+    // into that cell.
+    EditKM again;
+    QVERIFY(again.load());
+    showActive(&again);
+    g = again.GridEX1;
+    QTest::keyClick(g, Qt::Key_F4);
+    QCoreApplication::processEvents();
+    const QString route = g->text(g->currentRow(), 2);
+    const QModelIndex km = g->model()->index(g->visualRow(g->currentRow()), 4);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(km).center());
+    QTest::keyClicks(g, "250");
+    QVERIFY(g->isEditing());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
+    QVERIFY(!g->isEditing());
+    again.cmdClose->click();
+    QVERIFY(mc.shown.isEmpty());
+    QCOMPARE(route, QStringLiteral("А-маршрут")); // 10 t at an agreed 0,1
+    QCOMPARE(db.scalar("SELECT km FROM tabl WHERE Marsh=?", {route}).toInt(), 250);
+    QCOMPARE(db.scalar("SELECT bruto FROM tabl WHERE Marsh=?", {route}).toDouble(), 250.0);
 }
 
 // "Затвори" pressed on a cell holding a refused value: one message, the screen
