@@ -607,15 +607,15 @@ void TestPassWord::whiteSpaceAndKindsNotALetterAreRefused()
     }
     QCOMPARE(db.count("Users"), 1);
     // A control character cannot be typed back into the sign-in's one line: the
-    // boxes leave it out of what is pasted, and the rule (that of a restored
-    // archive's users too) refuses a name or password that holds one.
+    // boxes leave it out of what is pasted, and the rule refuses a name or
+    // password that holds one.
     s.box(0)->clear();
     s.box(0)->insert(QStringLiteral("Ив\tан"));
     QCOMPARE(s.box(0)->text(), QStringLiteral("Иван"));
     QCOMPARE(checkUserFields(QStringLiteral("Ив\tан"), QStringLiteral("п"), QStringLiteral("C"), QStringLiteral("A"), nullptr),
-             QStringLiteral("Името на потребителя съдържа нов ред или управляващ знак!\rМоля, въведете името на един ред!"));
+             QStringLiteral("Името на потребителя съдържа нов ред или скрит знак!\rМоля, въведете името отново!"));
     QCOMPARE(checkUserFields(QStringLiteral("Нов"), QStringLiteral("па\nрола"), QStringLiteral("C"), QStringLiteral("A"), nullptr),
-             QStringLiteral("Паролата съдържа нов ред или управляващ знак!\rМоля, въведете паролата на един ред!"));
+             QStringLiteral("Паролата съдържа нов ред или скрит знак!\rМоля, въведете паролата отново!"));
     s.box(0)->clear();
     s.box(0)->insert(QStringLiteral("Нов"));
     // A Cyrillic letter is a kind too.
