@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -349,6 +350,26 @@ void TestReliability::aSaveWhoseCommitFailsIsStoredByItsRetry()
         QVERIFY2(mc.shown.isEmpty(), qPrintable(mc.lastText()));
         QCOMPARE(broi(), 77.0);
         QCOMPARE(receipts(), 2);
+        // Its delete, kept out the same way, leaves the line listed and shown;
+        // the retry deletes this line and no other.
+        const QString position = s.form()->statusLabel()->text();
+        mc.answers = {true, true};
+        {
+            ReadingCopy reader(db.dbPath());
+            s.form()->button(QStringLiteral("cmdDelete"))->click();
+        }
+        QVERIFY2(mc.lastText().contains(QStringLiteral("3218:")), qPrintable(mc.lastText()));
+        QCOMPARE(receipts(), 2);
+        QCOMPARE(s.form()->statusLabel()->text(), position);
+        QCOMPARE(s.txtFields(4)->text(), QStringLiteral("8"));
+        mc.clear();
+        mc.answers = {true, true};
+        s.form()->button(QStringLiteral("cmdDelete"))->click();
+        QVERIFY2(mc.shown.size() == 2, qPrintable(mc.lastText())); // the two questions only
+        QCOMPARE(receipts(), 1);
+        QCOMPARE(db.scalar("SELECT Kol FROM Sklad WHERE Name='Филтър'").toDouble(), 69.0);
+        QCOMPARE(broi(), 69.0);
+        mc.clear();
     }
 
     // "Тарифи": the message as every save's, and the retry stores the tariff.
