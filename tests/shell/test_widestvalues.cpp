@@ -34,6 +34,7 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QTextLayout>
+#include <QRegularExpression>
 #include <QtTest>
 
 using namespace kelm;
@@ -232,7 +233,9 @@ void TestWidestValues::documentScreensShowTheLargestAmountAndEveryButton()
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         w.form()->button(QStringLiteral("cmdFirst"))->click();
-        QVERIFY2(w.Label1->text().size() >= 19, qPrintable(w.Label1->text())); // thirteen digits and more
+        QString digits = w.Label1->text();
+        digits.remove(QRegularExpression(QStringLiteral("[^0-9,]")));
+        QVERIFY2(digits.size() >= 16, qPrintable(w.Label1->text())); // thirteen digits and more, the unit apart
         lookAt(w.grab(), name);
         checkNoOverlap(&w);
         checkButtonsWhole(&w);
