@@ -34,7 +34,6 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QTextLayout>
-#include <QRegularExpression>
 #include <QtTest>
 
 using namespace kelm;
@@ -233,9 +232,7 @@ void TestWidestValues::documentScreensShowTheLargestAmountAndEveryButton()
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         w.form()->button(QStringLiteral("cmdFirst"))->click();
-        QString digits = w.Label1->text();
-        digits.remove(QRegularExpression(QStringLiteral("[^0-9,]")));
-        QVERIFY2(digits.size() >= 16, qPrintable(w.Label1->text())); // thirteen digits and more, the unit apart
+        QVERIFY2(w.Label1->text().indexOf(QLatin1Char(',')) >= 13, qPrintable(w.Label1->text())); // thirteen digits and more
         lookAt(w.grab(), name);
         checkNoOverlap(&w);
         checkButtonsWhole(&w);
