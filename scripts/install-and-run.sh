@@ -20,7 +20,7 @@ else
 fi
 "$here/scripts/deps.sh"
 cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$here/build" -j"$(nproc)" --target Kelm kelm-passwd shipped_db
+cmake --build "$here/build" -j"$(nproc)" --target Kelm kelm-passwd kelm-migrate shipped_db
 cmake --install "$here/build" --prefix "$prefix"
 if [ "$(id -u)" -eq 0 ]; then
   echo "Installed into $prefix; not started as root."

@@ -147,7 +147,7 @@ Options::Options(QWidget *parent) : QDialog(parent)
     cfg.addText = QStringLiteral("Добавяне");
     cfg.editText = QStringLiteral("Корекция");
     cfg.deletes = DataForm::Delete::TwoQuestions;
-    cfg.errors = DataForm::Errors::InfoBoxDescription;
+    cfg.errors = DataForm::Errors::InfoBox;
     cfg.firstLastBeep = false;
     cfg.fieldClick = DataForm::FieldClick::Nothing;
     cfg.hasClose = false;      // the form's own "Затвори" closes
@@ -448,7 +448,7 @@ bool Options::saveTariffs()
             } catch (const DbError &) {
             }
         }
-        DiaInf::show(QStringLiteral("ГРЕШКА при запис!"), e.description());
+        m_form->reportError(DataForm::CmdUpdate, e);
         return false;
     }
     m_tariffsShown = texts;

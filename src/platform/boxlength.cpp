@@ -3,8 +3,8 @@
 #include "platform/prompts.h"
 #include "platform/visibletext.h"
 
-#include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QKeySequence>

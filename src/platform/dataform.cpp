@@ -352,9 +352,6 @@ void DataForm::reportError(Command cmd, const DbError &e)
     case Errors::InfoBox:
         promptInform(errorCaption(cmd), e.text());
         break;
-    case Errors::InfoBoxDescription:
-        promptInform(errorCaption(cmd), e.description());
-        break;
     case Errors::MessageBox:
         promptMessage(e.description());
         break;

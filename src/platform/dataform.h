@@ -99,7 +99,6 @@ public:
     };
     enum class Errors {
         InfoBox,            // DiaInf, caption per command, text "number:description"
-        InfoBoxDescription, // DiaInf, caption per command, text the description only
         MessageBox,         // plain message box with the description only
         Own                 // hooks.reportError shows it
     };

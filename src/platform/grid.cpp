@@ -482,7 +482,10 @@ Grid::Grid(QWidget *parent)
     m_clickEdit->setSingleShot(true);
     connect(m_clickEdit, &QTimer::timeout, this, [this] {
         const QModelIndex clicked = m_clickedIndex;
-        if (clicked.isValid() && clicked == currentIndex() && !isEditing())
+        // Still the current cell, and still open to typing (a key meanwhile may
+        // have switched editing off).
+        if (clicked.isValid() && clicked == currentIndex() && !isEditing() && allowEdit()
+            && (clicked.flags() & Qt::ItemIsEditable))
             QTableView::edit(clicked, QAbstractItemView::AllEditTriggers, nullptr);
     });
     setTabKeyNavigation(false);

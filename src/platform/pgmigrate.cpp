@@ -12,7 +12,9 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace kelm {
@@ -173,29 +175,28 @@ int digits(const char *p, int n)
 }
 
 // yyyy-MM-dd, a day that exists.
-bool isStoredDate(const QByteArray &t)
+bool isStoredDate(const char *t, int n)
 {
-    if (t.size() != 10 || t[4] != '-' || t[7] != '-')
+    if (n != 10 || t[4] != '-' || t[7] != '-')
         return false;
-    const int y = digits(t.constData(), 4), m = digits(t.constData() + 5, 2), d = digits(t.constData() + 8, 2);
+    const int y = digits(t, 4), m = digits(t + 5, 2), d = digits(t + 8, 2);
     return y >= 1 && m >= 0 && d >= 0 && QDate::isValid(y, m, d);
 }
 
 // HH:mm:ss within a day.
-bool isStoredTime(const QByteArray &t)
+bool isStoredTime(const char *t, int n)
 {
-    if (t.size() != 8 || t[2] != ':' || t[5] != ':')
+    if (n != 8 || t[2] != ':' || t[5] != ':')
         return false;
-    const int h = digits(t.constData(), 2), m = digits(t.constData() + 3, 2), s = digits(t.constData() + 6, 2);
+    const int h = digits(t, 2), m = digits(t + 3, 2), s = digits(t + 6, 2);
     return h >= 0 && h < 24 && m >= 0 && m < 60 && s >= 0 && s < 60;
 }
 
 // Well-formed UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF).
-bool isUtf8(const QByteArray &t)
+bool isUtf8(const char *t, int n)
 {
-    const auto *p = reinterpret_cast<const unsigned char *>(t.constData());
-    const qsizetype n = t.size();
-    for (qsizetype i = 0; i < n;) {
+    const auto *p = reinterpret_cast<const unsigned char *>(t);
+    for (int i = 0; i < n;) {
         const unsigned char c = p[i];
         if (c < 0x80) {
             ++i;
@@ -232,74 +233,84 @@ bool isUtf8(const QByteArray &t)
     return true;
 }
 
+// A value's text as the server takes it: the file's own bytes for texts, dates
+// and times (valid until the next step), numbers written into own. Nothing is
+// allocated per value: a large file has millions of them, read three times.
+struct FieldText {
+    const char *data = nullptr;
+    int size = 0;
+    char own[32];
+    void number(qint64 v) { size = std::snprintf(own, sizeof own, "%lld", static_cast<long long>(v)), data = own; }
+};
+
 // A value of the file as the server's text form takes it (COPY's and the
 // comparison's), or why the column cannot take it. Null is handled by the caller.
-bool serverText(sqlite3_stmt *st, int i, ColumnKind kind, QByteArray *out, QString *why)
+bool serverText(sqlite3_stmt *st, int i, ColumnKind kind, FieldText *out, QString *why)
 {
     const int type = sqlite3_column_type(st, i);
-    auto text = [&] {
-        return QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i));
+    auto useText = [&] {
+        out->data = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
+        out->size = sqlite3_column_bytes(st, i);
     };
     switch (kind) {
     case ColumnKind::Key:
     case ColumnKind::Integer:
         if (type == SQLITE_INTEGER) {
-            *out = QByteArray::number(qint64(sqlite3_column_int64(st, i)));
+            out->number(sqlite3_column_int64(st, i));
             return true;
         }
         *why = QStringLiteral("не е цяло число");
         return false;
     case ColumnKind::Double:
         if (type == SQLITE_INTEGER) {
-            *out = QByteArray::number(qint64(sqlite3_column_int64(st, i)));
+            out->number(sqlite3_column_int64(st, i));
             return true;
         }
         if (type == SQLITE_FLOAT) {
             const double d = sqlite3_column_double(st, i);
-            *out = std::isinf(d) ? QByteArray(d > 0 ? "Infinity" : "-Infinity") : QByteArray::number(d, 'g', 17);
+            if (std::isinf(d))
+                out->size = std::snprintf(out->own, sizeof out->own, "%s", d > 0 ? "Infinity" : "-Infinity");
+            else
+                out->size = std::snprintf(out->own, sizeof out->own, "%.17g", d);
+            out->data = out->own;
             return true;
         }
         *why = QStringLiteral("не е число");
         return false;
     case ColumnKind::Boolean:
         if (type == SQLITE_INTEGER && (sqlite3_column_int64(st, i) == 0 || sqlite3_column_int64(st, i) == 1)) {
-            *out = QByteArray::number(qint64(sqlite3_column_int64(st, i)));
+            out->number(sqlite3_column_int64(st, i));
             return true;
         }
         *why = QStringLiteral("не е 0 или 1");
         return false;
     case ColumnKind::Date:
         if (type == SQLITE_TEXT) {
-            const QByteArray t = text();
-            if (isStoredDate(t)) {
-                *out = t;
+            useText();
+            if (isStoredDate(out->data, out->size))
                 return true;
-            }
         }
         *why = QStringLiteral("не е дата (гггг-мм-дд)");
         return false;
     case ColumnKind::Time:
         if (type == SQLITE_TEXT) {
-            const QByteArray t = text();
-            if (isStoredTime(t)) {
-                *out = t;
+            useText();
+            if (isStoredTime(out->data, out->size))
                 return true;
-            }
         }
         *why = QStringLiteral("не е час (чч:мм:сс)");
         return false;
     case ColumnKind::Text:
         if (type == SQLITE_TEXT) {
-            const QByteArray t = text();
-            if (!isUtf8(t)) {
+            useText();
+            if (!isUtf8(out->data, out->size)) {
                 *why = QStringLiteral("не е текст в UTF-8");
                 return false;
             }
-            if (t.contains('\0')) {
+            if (std::memchr(out->data, '\0', size_t(out->size))) {
                 *why = QStringLiteral("съдържа нулев знак");
                 return false;
             }
-            *out = t;
             return true;
         }
         *why = QStringLiteral("не е текст");
@@ -324,29 +335,35 @@ QString shown(sqlite3_stmt *st, int i)
 }
 
 // COPY's text form: backslash, tab, new line and carriage return escaped.
-void appendCopyField(QByteArray &buf, const QByteArray &value)
+void appendCopyField(QByteArray &buf, const FieldText &value)
 {
-    for (const char ch : value) {
-        switch (ch) {
-        case '\\': buf += "\\\\"; break;
-        case '\t': buf += "\\t"; break;
-        case '\n': buf += "\\n"; break;
-        case '\r': buf += "\\r"; break;
-        default: buf += ch;
+    int from = 0;
+    for (int i = 0; i < value.size; ++i) {
+        const char *escaped = nullptr;
+        switch (value.data[i]) {
+        case '\\': escaped = "\\\\"; break;
+        case '\t': escaped = "\\t"; break;
+        case '\n': escaped = "\\n"; break;
+        case '\r': escaped = "\\r"; break;
+        default: continue;
         }
+        buf.append(value.data + from, i - from);
+        buf.append(escaped);
+        from = i + 1;
     }
+    buf.append(value.data + from, value.size - from);
 }
 
-bool sameValue(ColumnKind kind, const PgValue &server, bool fileNull, const QByteArray &file)
+bool sameValue(ColumnKind kind, const PgValue &server, bool fileNull, const FieldText &file)
 {
     if (server.isNull || fileNull)
         return server.isNull == fileNull;
     if (kind == ColumnKind::Double) {
         const double a = std::strtod(server.text.constData(), nullptr);
-        const double b = std::strtod(file.constData(), nullptr);
+        const double b = std::strtod(file.data, nullptr);
         return a == b;
     }
-    return server.text == file;
+    return server.text.size() == file.size && std::memcmp(server.text.constData(), file.data, size_t(file.size)) == 0;
 }
 
 QString serverColumns(const SchemaTable &t)
@@ -376,9 +393,12 @@ MigrationResult migrateToServer(const QString &mdbPath, const DbConfig &server, 
         pg.exec(QStringLiteral("SET extra_float_digits = 3"));
         pg.exec(QStringLiteral("BEGIN"));
         QStringList present;
+        // From the catalogue, which shows every relation whatever the role may read.
         for (const PgRow &r : pg.query(QStringLiteral(
-                 "SELECT table_schema, table_name FROM information_schema.tables "
-                 "WHERE table_schema NOT IN ('pg_catalog', 'information_schema') ORDER BY 1, 2")))
+                 "SELECT n.nspname, c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                 "WHERE c.relkind IN ('r', 'p', 'v', 'm', 'f') AND n.nspname NOT IN ('pg_catalog', "
+                 "'information_schema') AND n.nspname NOT LIKE 'pg\\_toast%' AND n.nspname NOT LIKE 'pg\\_temp%' "
+                 "ORDER BY 1, 2")))
             present << QString::fromUtf8(r.value(0).text) + QLatin1Char('.') + QString::fromUtf8(r.value(1).text);
         if (!present.isEmpty()) {
             result.refusal = QStringLiteral("Базата на сървъра (%1) не е празна: съдържа %2. Нищо не е записано; "
@@ -393,7 +413,7 @@ MigrationResult migrateToServer(const QString &mdbPath, const DbConfig &server, 
             qint64 n = 0;
             file.rows(selectAll(t), [&](sqlite3_stmt *st) {
                 ++n;
-                QByteArray value;
+                FieldText value;
                 QString why;
                 for (int i = 0; i < t.columns.size(); ++i) {
                     if (sqlite3_column_type(st, i) == SQLITE_NULL) {
@@ -433,7 +453,7 @@ MigrationResult migrateToServer(const QString &mdbPath, const DbConfig &server, 
             QByteArray buf;
             qint64 n = 0;
             file.rows(selectAll(t), [&](sqlite3_stmt *st) {
-                QByteArray value;
+                FieldText value;
                 QString why;
                 for (int i = 0; i < t.columns.size(); ++i) {
                     if (i)
@@ -497,7 +517,7 @@ MigrationResult migrateToServer(const QString &mdbPath, const DbConfig &server, 
                     mismatch = QStringLiteral("%1, ID %2: липсва на сървъра").arg(t.name).arg(id);
                     return;
                 }
-                QByteArray value;
+                FieldText value;
                 QString why;
                 for (int i = 0; i < t.columns.size(); ++i) {
                     const bool isNull = sqlite3_column_type(st, i) == SQLITE_NULL;

@@ -14,8 +14,8 @@ QString adminPasswordRefusal(const QString &password)
     switch (passwordFault(password)) {
     case CredentialFault::Blank:
         return QStringLiteral("Паролата не може да бъде празна или само от интервали.");
-    case CredentialFault::LineBreak:
-        return QStringLiteral("Паролата не може да съдържа нов ред или управляващи знаци.");
+    case CredentialFault::Hidden:
+        return QStringLiteral("Паролата не може да съдържа нов ред, управляващи или скрити знаци.");
     case CredentialFault::TooLong:
         return QStringLiteral("Паролата може да е най-много %1 знака.").arg(kPasswordLength);
     case CredentialFault::None:

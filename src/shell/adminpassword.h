@@ -12,7 +12,7 @@ namespace kelm {
 constexpr const char *kAdminPasswordVariable = "KELM_ADMIN_PASSWORD";
 
 // Why a new password is refused, or an empty text when it is good: the rule of
-// every typed password (passwordFault: not blank, one line, at most
+// every typed password (passwordFault: not blank, no hidden character, at most
 // kPasswordLength characters).
 QString adminPasswordRefusal(const QString &password);
 // The same for a password as it arrives from the terminal or the variable: its

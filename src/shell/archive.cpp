@@ -37,8 +37,6 @@ namespace {
 
 std::function<bool()> s_beforeRestore;
 
-// The name the euro conversion keeps the leva data under.
-const QString kLevaCopyName = QStringLiteral("Лева-преди-евро");
 
 const QString kFilter = QStringLiteral("Архивни файлове с данни (*.abd);;Всички файлове (*.*)");
 
@@ -345,6 +343,10 @@ ArchiveResult archiveSaveTo(const QString &path)
     // A closed year's copy holds the only copy of its trips.
     if (isYearCopy(path))
         return failed(QStringLiteral("Това е копието на приключена година: то не се заменя. Изберете друго име за архива."));
+    // Nor is the leva data kept when the company moved to the euro.
+    if (isLevaCopy(path))
+        return failed(QStringLiteral("Това е копието на данните в лева отпреди преминаването към евро: то не се "
+                                     "заменя. Изберете друго име за архива."));
     // A file of such a name would be taken for a scratch file left behind.
     if (isScratchNameBesideKelm(path))
         return failed(QStringLiteral("Това име е на временен файл на програмата. Изберете друго име за архива."));

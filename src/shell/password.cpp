@@ -31,9 +31,8 @@ QString checkUserFields(const QString &name, const QString &password, const QStr
     switch (userNameFault(name)) {
     case CredentialFault::Blank:
         return fail(iName, "Няма въведено име на потребителя!", "Моля, въведете име на потребителя!");
-    case CredentialFault::LineBreak:
-        return fail(iName, "Името на потребителя съдържа нов ред или управляващ знак!",
-                    "Моля, въведете името на един ред!");
+    case CredentialFault::Hidden:
+        return fail(iName, "Името на потребителя съдържа нов ред или скрит знак!", "Моля, въведете името отново!");
     case CredentialFault::TooLong:
         return fail(iName, "Името на потребителя е по-дълго от 50 знака!", "Моля, въведете по-кратко име!");
     case CredentialFault::None:
@@ -42,8 +41,8 @@ QString checkUserFields(const QString &name, const QString &password, const QStr
     switch (passwordFault(password)) {
     case CredentialFault::Blank:
         return fail(iPassword, "Няма въведена парола на потребителя!", "Моля, въведете парола на потребителя!");
-    case CredentialFault::LineBreak:
-        return fail(iPassword, "Паролата съдържа нов ред или управляващ знак!", "Моля, въведете паролата на един ред!");
+    case CredentialFault::Hidden:
+        return fail(iPassword, "Паролата съдържа нов ред или скрит знак!", "Моля, въведете паролата отново!");
     case CredentialFault::TooLong:
         return fail(iPassword, "Паролата е по-дълга от 50 знака!", "Моля, въведете по-кратка парола!");
     case CredentialFault::None:

@@ -18,7 +18,7 @@ class DataForm;
 // or "" when all pass; field, when given, is set to the failing box (0 name,
 // 1 password, 2 kind). Names and passwords are kept as typed, but one that could
 // not be typed back at sign-in is refused (userNameFault, passwordFault: blank,
-// a line break, too long); the kind is one letter, and only an administrator
+// a hidden character, too long); the kind is one letter, and only an administrator
 // gives the kind "A".
 QString checkUserFields(const QString &name, const QString &password, const QString &kind,
                         const QString &signedInKind, int *field = nullptr);

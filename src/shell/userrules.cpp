@@ -1,5 +1,7 @@
 #include "shell/userrules.h"
 
+#include "platform/visibletext.h"
+
 #include <QVector>
 
 namespace kelm {
@@ -26,18 +28,14 @@ bool drawsAsNothing(char32_t c)
         || (c >= 0xE0000 && c <= 0xE0FFF);
 }
 
-bool breaksTheLine(char32_t c)
-{
-    return QChar::category(c) == QChar::Other_Control || c == 0x2028 || c == 0x2029;
-}
 
 CredentialFault faultOf(const QString &text, int most)
 {
     if (isBlankCredential(text))
         return CredentialFault::Blank;
     for (const char32_t c : text.toUcs4())
-        if (breaksTheLine(c))
-            return CredentialFault::LineBreak;
+        if (isHiddenCharacter(c))
+            return CredentialFault::Hidden;
     if (text.size() > most)
         return CredentialFault::TooLong;
     return CredentialFault::None;

@@ -27,9 +27,10 @@ constexpr int kUserNameLength = 50;
 constexpr int kPasswordLength = 50;
 
 // What is wrong with a name or a password as one types it, or nothing:
-// Blank (isBlankCredential), a line break or another control character (it is
-// typed into one line at sign-in), or longer than its most.
-enum class CredentialFault { None, Blank, LineBreak, TooLong };
+// Blank (isBlankCredential), a hidden character (isHiddenCharacter: a line break,
+// a control or format character, which the sign-in's boxes leave out of what is
+// typed, so a text holding one never signs in), or longer than its most.
+enum class CredentialFault { None, Blank, Hidden, TooLong };
 CredentialFault userNameFault(const QString &name);
 CredentialFault passwordFault(const QString &password);
 

@@ -1095,5 +1095,6 @@ void TestFaktura::levaInvoicingOfEuroDaysTellsOfTheConversion()
     open(QStringLiteral("01.12.2025"), QStringLiteral("31.01.2026"), 0, 2);
 }
 
+
 QTEST_MAIN(TestFaktura)
 #include "test_faktura.moc"

@@ -851,12 +851,13 @@ void TestKlients::aStatementOfPastedTextsLoadsBack()
     db.exec("INSERT INTO shof (kod, ime) VALUES ('A01', 'Иван Петров')");
     addTrip(db, QDate(2004, 3, 20), "СА1111АА", kDark, QStringLiteral("Плевен\u00AD - Ловеч"), "Пясък", 10, 10, 0.3);
     MessageCapture mc;
-    const auto paste = [](QComboBox *c, const QString &text) {
-        c->setFocus();
-        c->lineEdit()->selectAll();
+    const auto pasteInto = [](QLineEdit *le, const QString &text) {
+        le->setFocus();
+        le->selectAll();
         QApplication::clipboard()->setText(text);
-        QTest::keyClick(c->lineEdit(), Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(le, Qt::Key_V, Qt::ControlModifier);
     };
+    const auto paste = [&pasteInto](QComboBox *c, const QString &text) { pasteInto(c->lineEdit(), text); };
     const auto typeInto = [](QLineEdit *le, const QString &text) {
         le->setFocus();
         le->selectAll();
@@ -871,12 +872,23 @@ void TestKlients::aStatementOfPastedTextsLoadsBack()
         mc.clear();
         k.Combo5->setCurrentIndex(0);
         k.Combo1->setEditText(QStringLiteral("СА1111АА"));
-        typeInto(k.findChild<QLineEdit *>(QStringLiteral("txtFields(1)")), QStringLiteral("16.03.2004"));
+        // A box with no length of its own keeps the rule too: the date of a spreadsheet cell.
+        QLineEdit *date = k.findChild<QLineEdit *>(QStringLiteral("txtFields(1)"));
+        pasteInto(date, QStringLiteral("16.03.2004\r\n"));
+        QCOMPARE(date->text(), QStringLiteral("16.03.2004"));
         typeInto(k.findChild<QLineEdit *>(QStringLiteral("txtFields(12)")), QStringLiteral("10"));
         typeInto(k.findChild<QLineEdit *>(QStringLiteral("txtFields(4)")), QStringLiteral("40"));
         typeInto(k.txtTarifa, QStringLiteral("0,2"));
         paste(k.Combo2, QStringLiteral("София\u00AD - \u200BВарна"));
         QCOMPARE(k.Combo2->currentText(), QStringLiteral("София - Варна"));
+        // Pasted amid the text, the cursor stands after what was put in.
+        QLineEdit *route = k.Combo2->lineEdit();
+        route->setCursorPosition(5);
+        QApplication::clipboard()->setText(QStringLiteral("\u200B,\u00AD"));
+        QTest::keyClick(route, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(route->text(), QStringLiteral("София, - Варна"));
+        QCOMPARE(route->cursorPosition(), 6);
+        paste(k.Combo2, QStringLiteral("София\u00AD - \u200BВарна"));
         paste(k.Combo3, kDark + QStringLiteral("\n"));
         QCOMPARE(k.Combo3->currentText(), kDark);
         k.Combo4->setEditText(QStringLiteral("Пясък"));

@@ -1,6 +1,6 @@
 #include "common/globals.h"
 #include "platform/database.h"
-#include "platform/lockwait.h"
+#include "readingcopy.h"
 #include "testdb.h"
 
 #include <QApplication>
@@ -557,27 +557,10 @@ void TestDatabase::rowIsWrittenBackOnlyWhileItHoldsWhatWasRead()
     QVERIFY(rs.eof());
 }
 
-// Another program reading the file: its read transaction holds the file past
-// the wait, so a save takes its write lock and writes, and only its commit fails.
-namespace {
-struct Reader {
-    sqlite3 *h = nullptr;
-    explicit Reader(const QString &path)
-    {
-        sqlite3_open_v2(QFile::encodeName(path).constData(), &h, SQLITE_OPEN_READONLY, nullptr);
-        sqlite3_exec(h, "BEGIN; SELECT count(*) FROM tabl;", nullptr, nullptr, nullptr);
-    }
-    void release() { sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr); }
-    ~Reader() { sqlite3_close_v2(h); }
-};
-} // namespace
-
 void TestDatabase::aSaveRolledBackLeavesTheRowsAsBefore()
 {
     TestDb db;
     db.exec("INSERT INTO tabl (kola, km, ton) VALUES ('А', 1, 10), ('Б', 2, 20), ('В', 3, 30)");
-    const int limit = lockWaitLimit();
-    setLockWaitLimit(100);
     Connection &c = db.conn();
     Recordset rs;
     rs.open(c, "SELECT * FROM tabl ORDER BY kola");
@@ -594,7 +577,7 @@ void TestDatabase::aSaveRolledBackLeavesTheRowsAsBefore()
 
     // A correction: the typed value stays pending, and the retry writes it.
     {
-        Reader reader(db.dbPath());
+        ReadingCopy reader(db.dbPath());
         rs.setValue("ton", 33);
         QCOMPARE(failedCommit([&] { save([&] { rs.update(); }); }), int(ErrLocked));
         QVERIFY(!c.inTransaction());
@@ -615,7 +598,7 @@ void TestDatabase::aSaveRolledBackLeavesTheRowsAsBefore()
     rs.setValue("kola", "Г");
     rs.setValue("ton", 40);
     {
-        Reader reader(db.dbPath());
+        ReadingCopy reader(db.dbPath());
         QCOMPARE(failedCommit([&] { save([&] { rs.update(); }); }), int(ErrLocked));
     }
     QCOMPARE(db.count("tabl"), 3);
@@ -634,7 +617,7 @@ void TestDatabase::aSaveRolledBackLeavesTheRowsAsBefore()
     rs.moveFirst();
     rs.moveNext();
     {
-        Reader reader(db.dbPath());
+        ReadingCopy reader(db.dbPath());
         QCOMPARE(failedCommit([&] { save([&] { rs.deleteRecord(); }); }), int(ErrLocked));
     }
     QCOMPARE(db.count("tabl"), 4);
@@ -650,7 +633,7 @@ void TestDatabase::aSaveRolledBackLeavesTheRowsAsBefore()
     RowAsRead held = rs.rowAsRead(0);
     const qint64 read = held.signature;
     {
-        Reader reader(db.dbPath());
+        ReadingCopy reader(db.dbPath());
         QCOMPARE(failedCommit([&] { save([&] { updateRowAsRead(c, held, {"ton"}, {50}); }); }), int(ErrLocked));
     }
     QCOMPARE(held.signature, read);
@@ -679,7 +662,6 @@ void TestDatabase::aSaveRolledBackLeavesTheRowsAsBefore()
     batch.updateBatch();
     QCOMPARE(db.count("tabl"), 2);
     QCOMPARE(db.scalar("SELECT km FROM tabl WHERE kola='В'").toInt(), 77);
-    setLockWaitLimit(limit);
 }
 
 // Another copy of the program: one save in its own transaction, without waiting

@@ -7,6 +7,7 @@
 #include "platform/database.h"
 #include "platform/pglink.h"
 #include "platform/pgschema.h"
+#include "platform/pgschemacheck.h"
 
 #include <QtTest>
 
@@ -20,6 +21,7 @@ private Q_SLOTS:
     void serverHoldsTheTablesAsTheFileDoes();
     void identitiesGiveEachNumberOnce();
     void serverOrdersAndFoldsCaseAsTheFile();
+    void serverDatabaseIsCheckedAsAFileIs();
 };
 
 namespace {
@@ -184,6 +186,14 @@ void TestPgSchema::serverOrdersAndFoldsCaseAsTheFile()
         QStringLiteral("Гора"), QStringLiteral("гораа"), QStringLiteral("Гор"), QStringLiteral("")};
     TestDb file;
     PgLink server(pgtest::newDatabase(true), "test");
+    // The throwaway cluster: its own folder, 127.0.0.1 and its socket only, never
+    // the usual port; made with bytewise order and UTF-8 character classes.
+    QCOMPARE(server.scalar(QStringLiteral("SHOW listen_addresses")).text, QByteArray("127.0.0.1"));
+    QVERIFY(server.scalar(QStringLiteral("SHOW port")).text != "5432");
+    QVERIFY(server.scalar(QStringLiteral("SHOW data_directory")).text.startsWith("/tmp/kelm-pg."));
+    QCOMPARE(column(server.query(QStringLiteral("SELECT pg_encoding_to_char(encoding) || ' ' || datcollate || ' ' || "
+                                                "datctype FROM pg_database WHERE datname = current_database()"))),
+             QStringList{QStringLiteral("UTF8 C C.UTF-8")});
     for (const QString &n : names) {
         file.exec(QStringLiteral("INSERT INTO Firms (SrName) VALUES (?)"), {n});
         server.exec(QStringLiteral("INSERT INTO \"Firms\" (\"SrName\") VALUES ($1)"), {n});
@@ -231,6 +241,66 @@ void TestPgSchema::serverOrdersAndFoldsCaseAsTheFile()
                                    .value(0)
                                    .text),
              QStringLiteral("ЯБЪЛКА Ѝ Ω"));
+}
+
+void TestPgSchema::serverDatabaseIsCheckedAsAFileIs()
+{
+    PG_OR_SKIP();
+    const ShippedSchema &s = shippedSchema();
+    const DbConfig emptyConfig = pgtest::newDatabase(false);
+    PgLink empty(emptyConfig, "test");
+    ServerSchemaCheck c = checkServerSchema(empty, emptyConfig, s);
+    QCOMPARE(c.state, ServerSchemaState::Empty);
+    QVERIFY2(c.problem.contains(QStringLiteral("kelm-migrate")) && c.problem.contains(emptyConfig.serverName()),
+             qPrintable(c.problem));
+    empty.exec(QStringLiteral("CREATE TABLE \"tabl\" (x text)"));
+    QCOMPARE(checkServerSchema(empty, emptyConfig, s).state, ServerSchemaState::Foreign);
+
+    const DbConfig config = pgtest::newDatabase(true);
+    PgLink db(config, "test");
+    c = checkServerSchema(db, config, s);
+    QVERIFY2(c.problem.isEmpty(), qPrintable(c.problem));
+    QCOMPARE(c.state, ServerSchemaState::Current);
+    QCOMPARE(c.generation, s.generation);
+    // A shipped index may be missing, as on a file.
+    db.exec(QStringLiteral("DROP INDEX \"idx_tabl_Marsh\""));
+    QCOMPARE(checkServerSchema(db, config, s).state, ServerSchemaState::Current);
+
+    // Each change (its statements parted by "|") made in a transaction that is then rolled back.
+    const struct {
+        const char *change;
+        ServerSchemaState state;
+        const char *named;
+    } changes[] = {
+        {"ALTER TABLE \"tabl\" DROP COLUMN \"TimeMod\"", ServerSchemaState::Foreign, "TimeMod"},
+        {"ALTER TABLE \"tabl\" ADD COLUMN \"Бележка\" text", ServerSchemaState::Foreign, "Бележка"},
+        {"ALTER TABLE \"tabl\" ALTER COLUMN \"km\" TYPE text", ServerSchemaState::Foreign, "km"},
+        {"ALTER TABLE \"KelmCfg\" ALTER COLUMN \"Valuta\" DROP NOT NULL", ServerSchemaState::Foreign, "Valuta"},
+        {"ALTER TABLE \"shof\" RENAME COLUMN \"ime\" TO \"Ime\"", ServerSchemaState::Foreign, "Ime"},
+        {"DROP TABLE \"Nalich\"", ServerSchemaState::Foreign, "Nalich"},
+        {"CREATE TABLE \"Бележки\" (x text)", ServerSchemaState::Foreign, "Бележки"},
+        {"CREATE VIEW \"trips\" AS SELECT * FROM \"tabl\"", ServerSchemaState::Foreign, "trips"},
+        {"CREATE INDEX \"mine\" ON \"tabl\" (\"ton\")", ServerSchemaState::Foreign, "mine"},
+        {"CREATE FUNCTION f() RETURNS trigger LANGUAGE plpgsql AS 'BEGIN RETURN NEW; END'|"
+         "CREATE TRIGGER t BEFORE INSERT ON \"tabl\" FOR EACH ROW EXECUTE FUNCTION f()",
+         ServerSchemaState::Foreign, "тригери"},
+        {"UPDATE \"KelmGeneration\" SET \"Generation\" = \"Generation\" + 1", ServerSchemaState::Newer,
+         "по-нова версия"},
+        {"UPDATE \"KelmGeneration\" SET \"Generation\" = \"Generation\" - 1", ServerSchemaState::Older,
+         "по-старо"},
+        {"DELETE FROM \"KelmGeneration\"", ServerSchemaState::Foreign, "не е база данни"},
+    };
+    for (const auto &change : changes) {
+        db.exec(QStringLiteral("BEGIN"));
+        for (const QString &statement : QString::fromUtf8(change.change).split(QLatin1Char('|')))
+            db.exec(statement);
+        c = checkServerSchema(db, config, s);
+        db.exec(QStringLiteral("ROLLBACK"));
+        QVERIFY2(c.state == change.state, change.change);
+        QVERIFY2(c.problem.contains(QString::fromUtf8(change.named)) && c.problem.contains(config.serverName()),
+                 qPrintable(c.problem));
+    }
+    QCOMPARE(checkServerSchema(db, config, s).state, ServerSchemaState::Current);
 }
 
 QTEST_GUILESS_MAIN(TestPgSchema)

@@ -660,6 +660,7 @@ void TestArchive::restoreRefusesAnArchiveWithoutAdministrator()
         QStringLiteral("UPDATE Users SET Password='па'||char(7)||'рола'"),
         QStringLiteral("UPDATE Users SET Password='па'||char(10)||'рола'"),
         QStringLiteral("UPDATE Users SET Password='па'||char(0)||'рола'"),
+        QStringLiteral("UPDATE Users SET Password='па'||char(173)||'рола'"), // a soft hyphen no box takes
         QStringLiteral("UPDATE Users SET Password=CAST(X'70FF61' AS TEXT)"),
         QStringLiteral("UPDATE Users SET Password=printf('%.*c', 100000, 'п')"),
         QStringLiteral("UPDATE Users SET Ime='ad'||char(10)||'min'"),

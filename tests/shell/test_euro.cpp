@@ -194,6 +194,17 @@ void TestEuroConversion::everyAmountByItsRuleThroughTheMenu()
         QCOMPARE(storedContents(copy), levaBefore);
     }
 
+    // No command writes over it: Записване refused, the copy untouched.
+    const ArchiveResult over = archiveSaveTo(archive);
+    QVERIFY(!over.ok);
+    QVERIFY2(over.message.contains(QStringLiteral("лева")), qPrintable(over.message));
+    {
+        Connection copy;
+        copy.open(QStringLiteral("PROVIDER=x;Data Source=%1;Jet OLEDB:Database Password=%2;")
+                      .arg(archive, QLatin1String(kDbPassword)));
+        QCOMPARE(storedContents(copy), levaBefore);
+    }
+
     // A second run is refused, and writes no second copy.
     const QList<ShownMessage> again = runFromMenu(w);
     QCOMPARE(again.size(), 1);

@@ -588,11 +588,6 @@ void TestPassWord::whiteSpaceAndKindsNotALetterAreRefused()
         {QStringLiteral("Нов"), QStringLiteral("\u3164"), QStringLiteral("C"), noPassword},
         {QStringLiteral("Нов"), QStringLiteral("\u2800\u2800"), QStringLiteral("C"), noPassword},
         {QStringLiteral("Нов"), QStringLiteral("\u115f\u1160\uffa0"), QStringLiteral("C"), noPassword},
-        // A control character cannot be typed back into the sign-in's one line.
-        {QStringLiteral("Ив\tан"), QStringLiteral("п"), QStringLiteral("C"),
-         QStringLiteral("Името на потребителя съдържа нов ред или управляващ знак!\rМоля, въведете името на един ред!")},
-        {QStringLiteral("Нов"), QStringLiteral("па\tрола"), QStringLiteral("C"),
-         QStringLiteral("Паролата съдържа нов ред или управляващ знак!\rМоля, въведете паролата на един ред!")},
         {QStringLiteral("Нов"), QStringLiteral("п"), QStringLiteral("1"), QStringLiteral("Вид достъп не е буква!") + oneLetter},
         {QStringLiteral("Нов"), QStringLiteral("п"), QStringLiteral("*"), QStringLiteral("Вид достъп не е буква!") + oneLetter},
         {QStringLiteral("Нов"), QStringLiteral("п"), QString(), QStringLiteral("Няма въведен вид достъп!") + oneLetter},
@@ -611,6 +606,18 @@ void TestPassWord::whiteSpaceAndKindsNotALetterAreRefused()
         QVERIFY(s.w.form()->isAdding());
     }
     QCOMPARE(db.count("Users"), 1);
+    // A control character cannot be typed back into the sign-in's one line: the
+    // boxes leave it out of what is pasted, and the rule (that of a restored
+    // archive's users too) refuses a name or password that holds one.
+    s.box(0)->clear();
+    s.box(0)->insert(QStringLiteral("Ив\tан"));
+    QCOMPARE(s.box(0)->text(), QStringLiteral("Иван"));
+    QCOMPARE(checkUserFields(QStringLiteral("Ив\tан"), QStringLiteral("п"), QStringLiteral("C"), QStringLiteral("A"), nullptr),
+             QStringLiteral("Името на потребителя съдържа нов ред или управляващ знак!\rМоля, въведете името на един ред!"));
+    QCOMPARE(checkUserFields(QStringLiteral("Нов"), QStringLiteral("па\nрола"), QStringLiteral("C"), QStringLiteral("A"), nullptr),
+             QStringLiteral("Паролата съдържа нов ред или управляващ знак!\rМоля, въведете паролата на един ред!"));
+    s.box(0)->clear();
+    s.box(0)->insert(QStringLiteral("Нов"));
     // A Cyrillic letter is a kind too.
     s.box(2)->clear();
     typeText(s.box(2), QStringLiteral("д"));
@@ -618,6 +625,18 @@ void TestPassWord::whiteSpaceAndKindsNotALetterAreRefused()
     s.btn("cmdUpdate")->click();
     QVERIFY(cap.shown.isEmpty());
     QCOMPARE(db.scalar("SELECT Vid FROM Users WHERE Ime='Нов'").toString(), QStringLiteral("Д"));
+    // A password stored elsewhere with a hidden character (here a tab) could never
+    // be typed back at sign-in, where the boxes leave such characters out: saved
+    // again, it is refused.
+    db.exec("INSERT INTO Users (Ime, Password, Vid) VALUES ('Стар', 'па' || char(9) || 'рола', 'C')");
+    Screen t;
+    t.key(Qt::Key_Home);
+    QCOMPARE(t.name(), QStringLiteral("Стар"));
+    t.btn("cmdEdit")->click();
+    cap.clear();
+    t.btn("cmdUpdate")->click();
+    QCOMPARE(cap.lastText(), QStringLiteral("Паролата съдържа нов ред или скрит знак!\rМоля, въведете паролата отново!"));
+    QVERIFY(t.w.form()->isEditing());
 }
 
 void TestPassWord::answeredBoxNeverOwnsTheScreen()

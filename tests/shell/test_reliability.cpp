@@ -3,14 +3,30 @@
 // through the trip save as a second copy of the program would.
 
 #include "common/globals.h"
+#include "dialogs/diaseek.h"
 #include "dialogs/messages.h"
+#include "fleet/options.h"
+#include "fleet/rowdlist.h"
 #include "platform/database.h"
+#include "platform/dataform.h"
+#include "readingcopy.h"
+#include "shell/companydata.h"
 #include "shell/startup.h"
 #include "testdb.h"
+#include "trips/kurs.h"
 #include "trips/tripsave.h"
+#include "typing.h"
+#include "warehouse/sklad.h"
 
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
 #include <QtTest>
 
 #include <sqlite3.h>
@@ -82,6 +98,7 @@ class TestReliability : public QObject {
 private Q_SLOTS:
     void journalOfAKilledWriterIsRolledBackAtStart();
     void twoCopiesSavingAtOnceNeverFailNorWaitLong();
+    void aSaveWhoseCommitFailsIsStoredByItsRetry();
 };
 
 void TestReliability::journalOfAKilledWriterIsRolledBackAtStart()
@@ -155,6 +172,307 @@ void TestReliability::twoCopiesSavingAtOnceNeverFailNorWaitLong()
     conn.open(gConnStr);
     QCOMPARE(conn.scalar(QStringLiteral("SELECT count(*) FROM tabl")).toInt(), 2 * count);
     QCOMPARE(conn.scalar(QStringLiteral("SELECT count(*) FROM Sklad")).toInt(), 2 * count);
+}
+
+namespace {
+
+template <typename T> T *child(QWidget *w, const QString &name)
+{
+    T *c = w->findChild<T *>(name);
+    if (!c)
+        qFatal("no control %s", qPrintable(name));
+    return c;
+}
+
+void click(QWidget *w, const QString &name)
+{
+    child<QAbstractButton>(w, name)->click();
+}
+
+void retype(QWidget *w, const QString &text)
+{
+    if (auto *c = qobject_cast<QComboBox *>(w)) {
+        c->setEditText(text);
+        return;
+    }
+    auto *le = qobject_cast<QLineEdit *>(w);
+    le->setFocus();
+    le->selectAll();
+    le->del();
+    typeText(le, text);
+}
+
+QLineEdit *tripBox(Kurs &k, int i)
+{
+    return child<QLineEdit>(&k, QStringLiteral("txtFields(%1)").arg(i));
+}
+
+// The message of a save whose commit another program's read kept out.
+bool toldLocked(const MessageCapture &mc)
+{
+    return mc.shown.size() == 1
+        && mc.lastText().contains(QStringLiteral("3218:Друг потребител записва в базата данни в момента. "
+                                                 "Опитайте отново след малко."));
+}
+
+} // namespace
+
+// Another program reads Kelm.mdb past the wait while a screen saves: the save
+// writes and only its commit fails. The message says so, the typed values stay
+// on the screen unsaved, and "Запис" pressed again once the reader is done
+// stores them; what the screen then holds is what is stored, so the next save
+// of the same row is no conflict.
+void TestReliability::aSaveWhoseCommitFailsIsStoredByItsRetry()
+{
+    TestDb db;
+    db.exec("DELETE FROM Tarifi");
+    db.exec("INSERT INTO Tarifi (Trf_20, \"Trf_20-30\", \"Trf_30-50\", \"Trf_50-100\", \"Trf_100-200\", Trf_200) "
+            "VALUES (0.5, 0.4, 0.3, 0.2, 0.1, 0.08)");
+    db.exec("INSERT INTO shof (kod, ime) VALUES ('A01', 'Иван Д''Арков')");
+    db.exec("INSERT INTO tabl (Data, kola, kod, Marsh, Klient, Tovar, km, ton, Tarifa, bruto, procent, neto, NomFakt) "
+            "VALUES ('2004-03-01', 'СА1111АА', 'A01', 'София', 'Д''Арк ООД', 'Пясък', 30, 10, 0.3, 90, 2.7, 87.3, "
+            "'0000000000')");
+    const QVariant trip = db.scalar("SELECT ID FROM tabl");
+    const auto ton = [&] { return db.scalar("SELECT ton FROM tabl WHERE ID=?", {trip}).toInt(); };
+    MessageCapture mc;
+
+    // "Корекция на курс": Тон 10 -> 33.
+    {
+        gSeekMode = QStringLiteral("EditKurs");
+        DiaSeek::instance().Kola = QStringLiteral("СА1111АА");
+        DiaSeek::instance().StartData = QStringLiteral("01.03.2004");
+        DiaSeek::instance().EndData = QStringLiteral("31.03.2004");
+        Kurs k;
+        QVERIFY(k.load());
+        k.show();
+        click(&k, "cmdEdit");
+        retype(tripBox(k, 12), QStringLiteral("33"));
+        {
+            ReadingCopy reader(db.dbPath());
+            click(&k, "cmdUpdate");
+        }
+        QVERIFY2(toldLocked(mc), qPrintable(mc.lastText()));
+        QVERIFY(k.form()->isEditing());
+        QCOMPARE(tripBox(k, 12)->text(), QStringLiteral("33"));
+        QCOMPARE(ton(), 10);
+        mc.clear();
+        click(&k, "cmdUpdate");
+        QVERIFY2(mc.shown.isEmpty(), qPrintable(mc.lastText()));
+        QVERIFY(k.form()->isBrowsing());
+        QCOMPARE(ton(), 33);
+        QCOMPARE(db.scalar("SELECT bruto FROM tabl WHERE ID=?", {trip}).toDouble(), 297.0);
+        // The next correction by this copy alone is no conflict.
+        click(&k, "cmdEdit");
+        retype(tripBox(k, 12), QStringLiteral("34"));
+        click(&k, "cmdUpdate");
+        QVERIFY2(mc.shown.isEmpty(), qPrintable(mc.lastText()));
+        QCOMPARE(ton(), 34);
+    }
+
+    // "Нов курс": still adding, and the retry stores the trip once.
+    {
+        gSeekMode = QStringLiteral("NewKurs");
+        Kurs k;
+        QVERIFY(k.load());
+        k.show();
+        QVERIFY(k.form()->isAdding());
+        k.Combo5->setCurrentIndex(0);
+        retype(k.Combo1, QStringLiteral("СА1234ВС"));
+        retype(tripBox(k, 1), QStringLiteral("15.03.2004"));
+        retype(tripBox(k, 12), QStringLiteral("12,5"));
+        retype(tripBox(k, 4), QStringLiteral("40"));
+        retype(k.txtTarifa, QStringLiteral("0,3"));
+        retype(k.Combo2, QStringLiteral("София - Перник"));
+        retype(k.Combo3, QStringLiteral("Д'Арк ООД"));
+        retype(k.Combo4, QStringLiteral("100%_чист пясък"));
+        const int lines = db.count("Sklad");
+        {
+            ReadingCopy reader(db.dbPath());
+            click(&k, "cmdUpdate");
+        }
+        QVERIFY2(toldLocked(mc), qPrintable(mc.lastText()));
+        QVERIFY(k.form()->isAdding());
+        QCOMPARE(k.Combo1->currentText(), QStringLiteral("СА1234ВС"));
+        QCOMPARE(db.count("tabl"), 1);
+        mc.clear();
+        click(&k, "cmdUpdate");
+        QVERIFY2(mc.shown.isEmpty(), qPrintable(mc.lastText()));
+        QCOMPARE(db.count("tabl"), 2);
+        QCOMPARE(db.scalar("SELECT count(*) FROM tabl WHERE kola='СА1234ВС' AND ton=12.5 AND km=40").toInt(), 1);
+        QCOMPARE(db.count("Sklad"), lines + 1);
+    }
+
+    // Warehouse "Приход" of 7 pcs onto a stock of 69: the receipt line and its
+    // stock step, once; the line is then corrected as any stored line.
+    {
+        db.exec("INSERT INTO Sklad (Data, DocVid, DocNom, Name, Kol, Edin, Suma, VidKol, Lipsa, Ostat) VALUES "
+                "('2024-03-01', 'Фактура', '1', 'Филтър', 69, 2, 138, 'P', 0, 69)");
+        db.exec("INSERT INTO Nalich (Name, Edin, Broi) VALUES ('Филтър', 2, 69)");
+        const auto broi = [&] { return db.scalar("SELECT Broi FROM Nalich WHERE Name='Филтър'").toDouble(); };
+        const auto receipts = [&] {
+            return db.scalar("SELECT count(*) FROM Sklad WHERE Name='Филтър' AND VidKol='P'").toInt();
+        };
+        gSkladMode = QStringLiteral("P");
+        Sklad s;
+        QVERIFY(s.load());
+        s.show();
+        mc.clear();
+        s.form()->button(QStringLiteral("cmdAdd"))->click();
+        s.Combo1->clearEditText();
+        typeText(s.Combo1->lineEdit(), QStringLiteral("Фактура"));
+        s.Combo2->clearEditText();
+        typeText(s.Combo2->lineEdit(), QStringLiteral("Филтър"));
+        for (auto [i, text] : {std::pair<int, QString>{0, QStringLiteral("2.3.2024")}, {4, QStringLiteral("7")},
+                               {5, QStringLiteral("2,00")}}) {
+            s.txtFields(i)->clear();
+            typeText(s.txtFields(i), text);
+        }
+        {
+            ReadingCopy reader(db.dbPath());
+            s.form()->button(QStringLiteral("cmdUpdate"))->click();
+        }
+        QVERIFY2(toldLocked(mc), qPrintable(mc.lastText()));
+        QVERIFY(s.form()->isAdding());
+        QCOMPARE(s.txtFields(4)->text(), QStringLiteral("7"));
+        QCOMPARE(broi(), 69.0);
+        QCOMPARE(receipts(), 1);
+        mc.clear();
+        s.form()->button(QStringLiteral("cmdUpdate"))->click();
+        QVERIFY2(mc.shown.isEmpty(), qPrintable(mc.lastText()));
+        QCOMPARE(broi(), 76.0);
+        QCOMPARE(receipts(), 2);
+        QCOMPARE(db.scalar("SELECT count(*) FROM Sklad WHERE Name='Филтър' AND Kol=7").toInt(), 1);
+        s.form()->button(QStringLiteral("cmdEdit"))->click();
+        s.txtFields(4)->clear();
+        typeText(s.txtFields(4), QStringLiteral("8"));
+        s.form()->button(QStringLiteral("cmdUpdate"))->click();
+        QVERIFY2(mc.shown.isEmpty(), qPrintable(mc.lastText()));
+        QCOMPARE(broi(), 77.0);
+        QCOMPARE(receipts(), 2);
+    }
+
+    // "Тарифи": the message as every save's, and the retry stores the tariff.
+    {
+        Options o;
+        QVERIFY(o.load());
+        o.show();
+        child<QTabWidget>(&o, "tbsOptions")->setCurrentIndex(1);
+        auto *trf20 = child<QLineEdit>(&o, "Text1");
+        retype(trf20, QStringLiteral("0,55"));
+        {
+            ReadingCopy reader(db.dbPath());
+            click(&o, "cmdUpdate2");
+        }
+        QVERIFY2(toldLocked(mc), qPrintable(mc.lastText()));
+        QCOMPARE(mc.lastCaption(), QStringLiteral("ГРЕШКА при запис!"));
+        QCOMPARE(trf20->text(), QStringLiteral("0,55"));
+        QCOMPARE(db.scalar("SELECT Trf_20 FROM Tarifi").toDouble(), 0.5);
+        mc.clear();
+        click(&o, "cmdUpdate2");
+        QVERIFY2(mc.shown.isEmpty(), qPrintable(mc.lastText()));
+        QCOMPARE(db.scalar("SELECT Trf_20 FROM Tarifi").toDouble(), 0.55);
+        retype(trf20, QStringLiteral("0,56"));
+        click(&o, "cmdUpdate2");
+        QVERIFY2(mc.shown.isEmpty(), qPrintable(mc.lastText()));
+        QCOMPARE(db.scalar("SELECT Trf_20 FROM Tarifi").toDouble(), 0.56);
+    }
+
+    // The company data.
+    {
+        db.exec("UPDATE KelmCfg SET UserName=?, UserAdres=?, UserCity=?, UserTel=?, UserGSM=?",
+                {QStringLiteral("Д'Арк ООД"), QStringLiteral("ул. Шипка 5"), QStringLiteral("София"),
+                 QStringLiteral("02 111"), QStringLiteral("0888 111")});
+        const auto name = [&] { return db.scalar("SELECT UserName FROM KelmCfg").toString(); };
+        showPersonal();
+        Personal *p = Personal::instance();
+        QVERIFY(p);
+        p->txtFirmaName->setText(QStringLiteral("Нова фирма"));
+        {
+            ReadingCopy reader(db.dbPath());
+            p->OKButton->click();
+        }
+        QVERIFY2(toldLocked(mc), qPrintable(mc.lastText()));
+        QCOMPARE(Personal::instance(), p);
+        QCOMPARE(p->txtFirmaName->text(), QStringLiteral("Нова фирма"));
+        QCOMPARE(name(), QStringLiteral("Д'Арк ООД"));
+        mc.clear();
+        p->OKButton->click();
+        QVERIFY2(mc.shown.isEmpty(), qPrintable(mc.lastText()));
+        QCOMPARE(name(), QStringLiteral("Нова фирма"));
+        QTRY_VERIFY(!Personal::instance());
+    }
+
+    // A waybill corrected with its legs held on the page; then a leg saved
+    // while the sheet is only viewed, written at once with the sheet's totals.
+    {
+        db.exec("INSERT INTO Config (kola, Razhod, Procent, Ton) VALUES ('СА 1234 ВК', 30, 20, 24)");
+        db.exec("INSERT INTO RowdList (ListID, Data, Kola, NameDriver, SumKM, SumRazhN, EndKM, ZarM, ZarN, CenaN, "
+                "CenaM) VALUES ('0000000001', '2024-03-01', 'СА 1234 ВК', 'Иван Д''Арков', 100, 30, 0, 0, 0, 0, 0)");
+        db.exec("INSERT INTO Marsh (MarshID, Marshrut, KM, Ton, Koef, RazhN) "
+                "VALUES ('0000000001', 'А - Б', 100, 0, 0, 30)");
+        const auto sheet = [&](const char *field) {
+            return db.scalar(QStringLiteral("SELECT %1 FROM RowdList").arg(QLatin1String(field))).toDouble();
+        };
+        const auto legs = [&] {
+            return db.scalar("SELECT group_concat(Marshrut || ' ' || KM, ', ') FROM Marsh").toString();
+        };
+        RowdList w;
+        QVERIFY(w.load());
+        w.show();
+        mc.clear();
+        w.cmdEditRowd->click();
+        w.txtFields[8]->setText(QStringLiteral("70"));
+        w.tbsOptions->setCurrentIndex(1);
+        w.cmdEditMarsh->click();
+        QAbstractItemModel *m = w.grdMarsh->model();
+        QVERIFY(m->setData(m->index(0, 1), QStringLiteral("150")));
+        w.cmdUpdateMarsh->click();
+        w.tbsOptions->setCurrentIndex(0);
+        QVERIFY2(mc.shown.isEmpty(), qPrintable(mc.lastText()));
+        {
+            ReadingCopy reader(db.dbPath());
+            w.cmdUpdateRowd->click();
+        }
+        QVERIFY2(toldLocked(mc), qPrintable(mc.lastText()));
+        QVERIFY(w.sheetForm()->isEditing());
+        QCOMPARE(w.txtFields[8]->text(), QStringLiteral("70"));
+        QCOMPARE(sheet("ZarN"), 0.0);
+        QCOMPARE(legs(), QStringLiteral("А - Б 100.0"));
+        mc.clear();
+        w.cmdUpdateRowd->click();
+        QVERIFY2(mc.shown.isEmpty(), qPrintable(mc.lastText()));
+        QVERIFY(w.sheetForm()->isBrowsing());
+        QCOMPARE(sheet("ZarN"), 70.0);
+        QCOMPARE(sheet("SumKM"), 150.0);
+        QCOMPARE(legs(), QStringLiteral("А - Б 150.0"));
+
+        w.tbsOptions->setCurrentIndex(1);
+        w.cmdAddMarsh->click();
+        const int row = w.legs().currentIndex();
+        QVERIFY(m->setData(m->index(row, 0), QStringLiteral("Б - В")));
+        QVERIFY(m->setData(m->index(row, 1), QStringLiteral("50")));
+        QVERIFY(m->setData(m->index(row, 2), QStringLiteral("0")));
+        QVERIFY(m->setData(m->index(row, 3), QStringLiteral("0")));
+        {
+            ReadingCopy reader(db.dbPath());
+            w.cmdUpdateMarsh->click();
+        }
+        QVERIFY2(toldLocked(mc), qPrintable(mc.lastText()));
+        QCOMPARE(legs(), QStringLiteral("А - Б 150.0"));
+        QCOMPARE(sheet("SumKM"), 150.0);
+        mc.clear();
+        w.cmdUpdateMarsh->click();
+        QVERIFY2(mc.shown.isEmpty(), qPrintable(mc.lastText()));
+        QCOMPARE(legs(), QStringLiteral("А - Б 150.0, Б - В 50.0"));
+        QCOMPARE(sheet("SumKM"), 200.0);
+        // The sheet as stored now is this screen's: corrected again, no conflict.
+        w.tbsOptions->setCurrentIndex(0);
+        w.cmdEditRowd->click();
+        w.txtFields[8]->setText(QStringLiteral("80"));
+        w.cmdUpdateRowd->click();
+        QVERIFY2(mc.shown.isEmpty(), qPrintable(mc.lastText()));
+        QCOMPARE(sheet("ZarN"), 80.0);
+    }
 }
 
 int main(int argc, char **argv)

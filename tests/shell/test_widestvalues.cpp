@@ -232,7 +232,7 @@ void TestWidestValues::documentScreensShowTheLargestAmountAndEveryButton()
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         w.form()->button(QStringLiteral("cmdFirst"))->click();
-        QVERIFY2(w.Label1->text().size() >= 19, qPrintable(w.Label1->text())); // thirteen digits and more
+        QVERIFY2(w.Label1->text().indexOf(QLatin1Char(',')) >= 13, qPrintable(w.Label1->text())); // thirteen digits and more
         lookAt(w.grab(), name);
         checkNoOverlap(&w);
         checkButtonsWhole(&w);
