@@ -2,10 +2,11 @@
 
 #include "platform/lockwait.h"
 #include "platform/schemaupgrade.h"
+#include "platform/sqldialect.h"
 #include "platform/sqlfunctions.h"
+#include "platform/sqlitebackend.h"
 #include "platform/storedvalues.h"
 
-#include <QAtomicInt>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -29,15 +30,7 @@ QString dataSourceOf(const QString &connStr)
     return m.hasMatch() ? m.captured(1) : QString();
 }
 
-static void bindAll(QSqlQuery &q, const QVariantList &params)
-{
-    for (int i = 0; i < params.size(); ++i)
-        q.bindValue(i, toStorage(params.at(i)));
-}
-
-static QAtomicInt s_connCounter;
-
-Connection::Connection() = default;
+Connection::Connection() : m_backend(std::make_unique<SqliteConnection>()) {}
 
 Connection::~Connection()
 {
@@ -432,51 +425,25 @@ void Connection::open(const QString &connStr)
             throw DbError(ErrNotDatabase, QStringLiteral("„%1“: %2").arg(m_path, why));
         }
     }
-    m_name = QStringLiteral("kelm-%1").arg(s_connCounter.fetchAndAddRelaxed(1));
-    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-    m_db.setDatabaseName(m_path);
-    m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(lockWaitLimit()));
-    if (!m_db.open()) {
-        const DbError e = sqliteError(m_db.lastError());
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_name);
-        m_name.clear();
-        throw DbError(ErrFileNotFound,
-                      QStringLiteral("Не мога да отворя „%1“: %2").arg(m_path, e.description()));
-    }
-    registerFunctions(m_db);
-    if (sqlite3 *h = sqliteHandle(m_db))
-        installBusyWait(h);
-    // A committed save must survive a power cut: the journal and the file are
-    // synced to the disk before COMMIT returns.
-    bool locked = false;
-    {
-        QSqlQuery q(m_db);
-        if (!q.exec(QStringLiteral("PRAGMA synchronous=FULL")))
-            locked = sqliteError(q.lastError()).number() == ErrLocked;
-    }
-    if (locked) {
-        close();
-        throw sqliteError(SQLITE_BUSY);
-    }
+    m_backend->open(m_path);
 }
 
 void Connection::close()
 {
-    if (m_name.isEmpty())
-        return;
     if (m_inTrans)
         rollbackTrans();
-    m_db.close();
-    m_db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(m_name);
-    m_name.clear();
+    m_backend->close();
     m_types.clear();
 }
 
 bool Connection::isOpen() const
 {
-    return !m_name.isEmpty() && m_db.isOpen();
+    return m_backend->isOpen();
+}
+
+QSqlDatabase &Connection::db()
+{
+    return m_backend->qtDatabase();
 }
 
 namespace {
@@ -499,11 +466,9 @@ void Connection::beginTrans()
         throw DbError(ErrSql, QStringLiteral("Няма отворена връзка с базата данни."));
     if (m_inTrans)
         throw DbError(ErrSql, QStringLiteral("Вече има започната транзакция."));
-    // IMMEDIATE takes the write lock at once, so two copies of the program wait
-    // for each other instead of failing half-way through a save.
-    QSqlQuery q(m_db);
-    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
-        throw sqliteError(q.lastError());
+    // The write lock is taken at once, so two copies of the program wait for
+    // each other instead of failing half-way through a save.
+    m_backend->begin();
     m_inTrans = true;
     m_restores.clear();
     if (m_main && writeCheck()) {
@@ -522,14 +487,14 @@ void Connection::commitTrans()
         return;
     const StatementScope scope;
     std::optional<DbError> failed;
-    {
-        QSqlQuery q(m_db);
-        if (!q.exec(QStringLiteral("COMMIT")))
-            failed = sqliteError(q.lastError());
+    try {
+        m_backend->commit();
+    } catch (const DbError &e) {
+        failed = e;
     }
     if (failed) {
-        // SQLite keeps a transaction whose commit found the file busy open; the
-        // save is over all the same, and nothing of it stays.
+        // A transaction whose commit failed may still be open; the save is
+        // over all the same, and nothing of it stays.
         rollbackTrans();
         throw *failed;
     }
@@ -541,10 +506,7 @@ void Connection::rollbackTrans()
 {
     if (!m_inTrans)
         return;
-    {
-        QSqlQuery q(m_db);
-        q.exec(QStringLiteral("ROLLBACK"));
-    }
+    m_backend->rollback();
     m_inTrans = false;
     // The copies of rows back as they were, the last change first; a restore
     // may register nothing more, since no transaction is open now.
@@ -564,63 +526,68 @@ void Connection::onRollback(std::function<void()> restore)
         m_restores.push_back(std::move(restore));
 }
 
-QSqlQuery Connection::run(const QString &sql, const QVariantList &params, bool forwardOnly)
+namespace {
+
+// Prepares, binds (the values in their stored form) and runs one statement on
+// the connection's engine; a failure throws DbError.
+std::unique_ptr<BackendQuery> runOn(BackendConnection &backend, const QString &sql, const QVariantList &params,
+                                    bool forwardOnly)
 {
-    const StatementScope scope;
-    if (!isOpen())
+    if (!backend.isOpen())
         throw DbError(ErrSql, QStringLiteral("Няма отворена връзка с базата данни."));
-    QSqlQuery q(m_db);
-    q.setForwardOnly(forwardOnly);
-    if (!q.prepare(sql))
-        throw sqliteError(q.lastError());
-    bindAll(q, params);
-    if (!q.exec())
-        throw sqliteError(q.lastError());
-    return q;
+    QVariantList stored;
+    stored.reserve(params.size());
+    for (const QVariant &p : params)
+        stored << toStorage(p);
+    return backend.run(sql, stored, forwardOnly);
 }
+
+} // namespace
 
 int Connection::execute(const QString &sql, const QVariantList &params)
 {
-    QSqlQuery q = run(sql, params, false);
-    return q.numRowsAffected();
+    const StatementScope scope;
+    return runOn(*m_backend, sql, params, false)->changes();
 }
 
 QVariant Connection::scalar(const QString &sql, const QVariantList &params)
 {
-    QSqlQuery q = run(sql, params, true);
-    return q.next() ? q.value(0) : QVariant();
+    const StatementScope scope;
+    const auto q = runOn(*m_backend, sql, params, true);
+    return q->next() ? q->value(0) : QVariant();
 }
 
 void Connection::forEachRow(const QString &sql, const QVariantList &params,
                             const std::function<void(const QStringList &)> &onFields,
                             const std::function<void(const QVector<QVariant> &)> &onRow)
 {
-    QSqlQuery q = run(sql, params, true);
+    const StatementScope scope;
+    const auto q = runOn(*m_backend, sql, params, true);
     // Values are typed by the declared column types of the table read.
     static const QRegularExpression fromRe(QStringLiteral("\\bFROM\\s+\\[?([A-Za-z_][A-Za-z0-9_]*)"),
                                            QRegularExpression::CaseInsensitiveOption);
     const auto m = fromRe.match(sql);
     const QHash<QString, QString> types = m.hasMatch() ? columnTypes(m.captured(1)) : QHash<QString, QString>();
-    const QSqlRecord rec = q.record();
-    QStringList fields;
+    const QStringList fields = q->fieldNames();
     QStringList decl;
-    for (int i = 0; i < rec.count(); ++i) {
-        fields << rec.fieldName(i);
-        decl << types.value(rec.fieldName(i).toLower());
-    }
+    for (const QString &f : fields)
+        decl << types.value(f.toLower());
     if (onFields)
         onFields(fields);
     QVector<QVariant> values(fields.size());
-    while (q.next()) {
+    while (q->next()) {
         for (int i = 0; i < values.size(); ++i)
-            values[i] = fromStorage(q.value(i), decl.at(i));
+            values[i] = fromStorage(q->value(i), decl.at(i));
         onRow(values);
     }
 }
 
 qint64 Connection::lastInsertId()
 {
-    return scalar(QStringLiteral("SELECT last_insert_rowid()")).toLongLong();
+    const StatementScope scope;
+    if (!isOpen())
+        throw DbError(ErrSql, QStringLiteral("Няма отворена връзка с базата данни."));
+    return m_backend->lastInsertId();
 }
 
 const QHash<QString, QString> &Connection::columnTypes(const QString &table)
@@ -629,16 +596,8 @@ const QHash<QString, QString> &Connection::columnTypes(const QString &table)
     auto it = m_types.find(key);
     if (it != m_types.end())
         return it.value();
-    QHash<QString, QString> types;
-    QSqlQuery q(m_db);
-    if (q.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(QString(table).remove(QLatin1Char('"'))))) {
-        while (q.next())
-            types.insert(q.value(1).toString().toLower(), q.value(2).toString().toUpper());
-    } else {
-        // Told, never kept as a table without columns.
-        throwIfLocked(q.lastError());
-    }
-    return m_types.insert(key, types).value();
+    // A lock past the wait is thrown, never kept as a table without columns.
+    return m_types.insert(key, m_backend->columnTypes(table)).value();
 }
 
 bool Connection::hasTable(const QString &table)
@@ -742,16 +701,10 @@ QStringList distinctValues(Connection &conn, const QString &table, const QString
     const QString c = QString(column).remove(QLatin1Char('"'));
     QString sql;
     if (hasIndexOn(conn, t, c)) {
-        sql = QStringLiteral("WITH RECURSIVE d(v) AS (SELECT min(\"%2\") FROM \"%1\" UNION ALL "
-                             "SELECT (SELECT \"%2\" FROM \"%1\" WHERE \"%2\">d.v ORDER BY \"%2\" LIMIT 1) "
-                             "FROM d WHERE d.v IS NOT NULL) "
-                             "SELECT v FROM d WHERE v IS NOT NULL ORDER BY v COLLATE BG")
-                  .arg(t, c);
+        sql = distinctValuesByIndexSql(t, c);
     } else {
         // A database made before the index existed: one scan of the table.
-        sql = QStringLiteral("SELECT DISTINCT \"%2\" FROM \"%1\" WHERE \"%2\" IS NOT NULL "
-                             "ORDER BY \"%2\" COLLATE BG")
-                  .arg(t, c);
+        sql = distinctValuesSql(t, c);
     }
     QStringList values;
     conn.forEachRow(sql, {}, nullptr, [&values](const QVector<QVariant> &row) { values << row.at(0).toString(); });

@@ -12,12 +12,15 @@
 #include <QVariant>
 #include <QVector>
 #include <functional>
+#include <memory>
 #include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace kelm {
+
+class BackendConnection;
 
 // Makes a handle of SQLite's own wait for another copy's lock the way every
 // connection of the program waits (short naps, up to the program's wait); a
@@ -62,7 +65,8 @@ public:
     void close();
     bool isOpen() const;
     QString dataSource() const { return m_path; }
-    QSqlDatabase &db() { return m_db; }
+    // The Qt connection under an SQLite database (backend.h).
+    QSqlDatabase &db();
 
     void beginTrans();
     // A commit that fails (another copy still reading past the wait) rolls the
@@ -100,11 +104,8 @@ public:
     bool hasTable(const QString &table);
 
 private:
-    // Prepares, binds and runs one statement; a failure throws DbError.
-    QSqlQuery run(const QString &sql, const QVariantList &params, bool forwardOnly);
-
-    QSqlDatabase m_db;
-    QString m_name;
+    // The engine under this connection: today always SQLite's.
+    std::unique_ptr<BackendConnection> m_backend;
     QString m_path;
     bool m_main = false; // the main database, not a scratch file
     bool m_inTrans = false;

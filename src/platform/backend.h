@@ -1,0 +1,71 @@
+#pragma once
+// What the data layer asks of the database engine under it. Connection,
+// Recordset, rows as read and transactions keep one interface for screens and
+// rules; each engine the program can store its data in implements this one,
+// and only the data layer talks to it. Failures are thrown as DbError with the
+// data layer's numbers and Bulgarian texts: no engine's own text reaches a user.
+
+#include "platform/dberror.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+
+#include <memory>
+
+class QSqlDatabase;
+
+namespace kelm {
+
+// One statement that has run, its rows read forward.
+class BackendQuery {
+public:
+    virtual ~BackendQuery() = default;
+    // Rows the statement inserted, changed or deleted.
+    virtual int changes() = 0;
+    // The names of the result's columns, as the database gives them.
+    virtual QStringList fieldNames() = 0;
+    // Moves to the next row; false past the last one.
+    virtual bool next() = 0;
+    // A column of the current row as read, before the data layer types it.
+    virtual QVariant value(int column) = 0;
+};
+
+// One open connection of an engine.
+class BackendConnection {
+public:
+    virtual ~BackendConnection() = default;
+
+    // Opens the database named by where; a failure is thrown, naming it.
+    virtual void open(const QString &where) = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+
+    // A write transaction that holds the one writers' lock from its start, so
+    // that two copies wait for each other (the lock wait shown as lockwait.h
+    // shows it) rather than failing half-way through a save.
+    virtual void begin() = 0;
+    // Throws when the commit failed; the transaction may still be open then,
+    // and the caller rolls it back.
+    virtual void commit() = 0;
+    // Never throws: what is rolled back was never written.
+    virtual void rollback() noexcept = 0;
+
+    // Prepares one statement, binds the values (already in their stored form,
+    // storedvalues.h) and runs it. A failure is thrown.
+    virtual std::unique_ptr<BackendQuery> run(const QString &sql, const QVariantList &params,
+                                              bool forwardOnly) = 0;
+    // The key the last insert of this connection was given.
+    virtual qint64 lastInsertId() = 0;
+    // Declared type words (upper case) of a table's columns by lower-case name;
+    // empty for a table that is not there. A lock past the wait is thrown.
+    virtual QHash<QString, QString> columnTypes(const QString &table) = 0;
+
+    // The Qt connection under the SQLite engine, for the code that still
+    // steps SQLite's statements itself; an invalid one on any other engine.
+    virtual QSqlDatabase &qtDatabase() = 0;
+};
+
+} // namespace kelm
