@@ -4,6 +4,7 @@
 // (Backend=postgresql). The server's database must be empty; Kelm.mdb is only
 // read. The password comes from ~/.pgpass or PGPASSFILE, else it is asked on the
 // terminal. Exit status: 0 moved, 1 refused or failed (nothing written), 2 usage.
+#include "hiddenline.h"
 #include "platform/dbconfig.h"
 #include "platform/pgmigrate.h"
 
@@ -11,8 +12,6 @@
 #include <QDir>
 
 #include <cstdio>
-#include <string>
-#include <termios.h>
 #include <unistd.h>
 
 using namespace kelm;
@@ -23,27 +22,6 @@ void say(const QString &text, FILE *to = stdout)
 {
     std::fprintf(to, "%s\n", text.toLocal8Bit().constData());
     std::fflush(to);
-}
-
-// One line from the terminal without echo; nothing when there is no terminal.
-QByteArray askHidden(const QString &prompt)
-{
-    if (!isatty(STDIN_FILENO))
-        return {};
-    std::fprintf(stderr, "%s", prompt.toLocal8Bit().constData());
-    std::fflush(stderr);
-    termios old{};
-    tcgetattr(STDIN_FILENO, &old);
-    termios quiet = old;
-    quiet.c_lflag &= ~tcflag_t(ECHO);
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
-    std::string line;
-    int c = 0;
-    while ((c = std::getchar()) != EOF && c != '\n')
-        line.push_back(char(c));
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &old);
-    std::fprintf(stderr, "\n");
-    return QByteArray(line.data(), qsizetype(line.size()));
 }
 
 } // namespace
@@ -72,8 +50,10 @@ int main(int argc, char **argv)
     auto progress = [](const QString &line) { say(line); };
     MigrationResult r = migrateToServer(mdb, config, {}, progress);
     if (r.passwordNeeded) {
-        const QByteArray password =
-            askHidden(QStringLiteral("Парола на %1 за %2: ").arg(config.user.isEmpty() ? QStringLiteral("потребителя") : config.user, config.serverName()));
+        // Without a terminal nothing is asked and the refusal stands.
+        QByteArray password;
+        if (isatty(STDIN_FILENO))
+            askHidden(QStringLiteral("Парола на %1 за %2: ").arg(config.user.isEmpty() ? QStringLiteral("потребителя") : config.user, config.serverName()), &password);
         if (!password.isEmpty())
             r = migrateToServer(mdb, config, password, progress);
     }

@@ -4,6 +4,7 @@
 //                                    neither a terminal nor the variable the password
 //                                    stays "admin" and a warning says so
 // The user is "admin" unless named. Nothing but that user's password is touched.
+#include "hiddenline.h"
 #include "platform/database.h"
 #include "shell/adminpassword.h"
 
@@ -13,8 +14,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <string>
-#include <termios.h>
 #include <unistd.h>
 
 using namespace kelm;
@@ -25,32 +24,6 @@ void say(const QString &text)
 {
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     std::fflush(stderr);
-}
-
-// One line from the terminal without echo, as its bytes; nothing at the end of input.
-bool askHidden(const QString &prompt, QByteArray *out)
-{
-    std::fprintf(stderr, "%s", prompt.toLocal8Bit().constData());
-    std::fflush(stderr);
-    termios old{};
-    const bool tty = tcgetattr(STDIN_FILENO, &old) == 0;
-    if (tty) {
-        termios quiet = old;
-        quiet.c_lflag &= ~tcflag_t(ECHO);
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
-    }
-    std::string line;
-    int c = 0;
-    while ((c = std::getchar()) != EOF && c != '\n')
-        line.push_back(char(c));
-    if (tty) {
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &old);
-        std::fprintf(stderr, "\n");
-    }
-    if (c == EOF && line.empty())
-        return false;
-    *out = QByteArray(line.data(), qsizetype(line.size()));
-    return true;
 }
 
 } // namespace

@@ -38,25 +38,6 @@ int deleteOrphanLegs(Connection &conn, const QString &number)
                         {number, number});
 }
 
-namespace {
-// Runs body inside a transaction of conn, or inside the caller's when one is open.
-template <typename F> void inTransaction(Connection &conn, F body)
-{
-    const bool own = !conn.inTransaction();
-    if (own)
-        conn.beginTrans();
-    try {
-        body();
-        if (own)
-            conn.commitTrans();
-    } catch (...) {
-        if (own)
-            conn.rollbackTrans();
-        throw;
-    }
-}
-} // namespace
-
 void deleteSheetWithLegs(Connection &conn, Recordset &rs)
 {
     const QString number = rs.value(QStringLiteral("ListID")).toString();

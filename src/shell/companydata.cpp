@@ -304,7 +304,9 @@ bool Personal::Form_Load()
     }
     const CompanyData n = normalizedCompanyData(d);
     setGlobals(n);
-    setDataCurrency(currency);
+    // Shown as stored, but this copy's currency is left as start-up, a restore or
+    // the conversion set it: screens open in this copy hold figures of that
+    // currency, and the check of every save compares the two.
     lblValuta->setText(currencyCaption(currency));
     m_shown = n;
     txtFirmaName->setText(n.name);

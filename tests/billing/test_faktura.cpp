@@ -66,6 +66,24 @@ void newInvoiceCriteria()
     seekPeriod(s, QStringLiteral("01.03.2004"), QStringLiteral("31.03.2004"));
 }
 
+// The correction of invoice nom, as its search hands it over.
+void seekInvoiceToCorrect(const QString &nom)
+{
+    gSeekMode = QStringLiteral("EditFakt");
+    DiaSeek::instance().FakturaNom = nom;
+}
+
+// The screen loaded, shown and its list activated; false when it does not
+// load.
+bool openShown(Faktura &w)
+{
+    if (!w.load())
+        return false;
+    w.show();
+    w.Form_Activate();
+    return true;
+}
+
 // Runs `step` on the modal dialog that the next call opens.
 void onModal(std::function<void(QWidget *)> step)
 {
@@ -275,8 +293,7 @@ void TestFaktura::emptyListsAndEmptyPrint()
         QVERIFY(w.close());
     }
     {
-        gSeekMode = QStringLiteral("EditFakt");
-        DiaSeek::instance().FakturaNom = QStringLiteral("0000000999");
+        seekInvoiceToCorrect(QStringLiteral("0000000999"));
         Faktura w;
         QVERIFY(w.load());
         QCOMPARE(mc.lastText(), QStringLiteral("В избраната фактура няма курсове!"));
@@ -446,8 +463,7 @@ void TestFaktura::correctingAnInvoice()
     CreateTempTable("TempPlaten");
     MessageCapture mc;
     ReportCapture rc;
-    gSeekMode = QStringLiteral("EditFakt");
-    DiaSeek::instance().FakturaNom = QStringLiteral("0000000123");
+    seekInvoiceToCorrect(QStringLiteral("0000000123"));
     {
         // Printed without any Space: nothing changes.
         Faktura w;
@@ -494,8 +510,7 @@ void TestFaktura::aMinimisedPreviewComesBack()
     seed(db);
     CreateTempTable("TempPlaten");
     MessageCapture mc;
-    gSeekMode = QStringLiteral("EditFakt");
-    DiaSeek::instance().FakturaNom = QStringLiteral("0000000123");
+    seekInvoiceToCorrect(QStringLiteral("0000000123"));
     Faktura w;
     QVERIFY(w.load());
     w.show();
@@ -597,9 +612,7 @@ void TestFaktura::escAndClosingAfterAPrint()
         // A new invoice: Esc takes back the Space pending on the current trip,
         // in the list or on a button, and never closes the screen.
         Faktura w;
-        QVERIFY(w.load());
-        w.show();
-        w.Form_Activate();
+        QVERIFY(openShown(w));
         Grid *g = w.GridEX1;
         tickShown(w, 0); // 250,50
         chooseNumber(w, {"500"});
@@ -630,12 +643,9 @@ void TestFaktura::escAndClosingAfterAPrint()
     {
         // A correction printed whole, then a trip unticked: closing says how
         // many trips differ from the print; Enter returns to the screen.
-        gSeekMode = QStringLiteral("EditFakt");
-        DiaSeek::instance().FakturaNom = QStringLiteral("0000000123");
+        seekInvoiceToCorrect(QStringLiteral("0000000123"));
         Faktura w;
-        QVERIFY(w.load());
-        w.show();
-        w.Form_Activate();
+        QVERIFY(openShown(w));
         w.cmdPrint->click();
         tickShown(w, 0); // "Стара" leaves the ticks
         answerClosing(&w);
@@ -669,9 +679,7 @@ void TestFaktura::escAndClosingAfterAPrint()
     {
         // Printed again after the untick: closing asks nothing, and the trip leaves.
         Faktura w;
-        QVERIFY(w.load());
-        w.show();
-        w.Form_Activate();
+        QVERIFY(openShown(w));
         tickShown(w, 0);
         w.cmdPrint->click();
         answerOk = false;
@@ -710,9 +718,7 @@ void TestFaktura::closingAsksBeforeTicksAreDropped()
     {
         // Ticked and numbered, never printed: every way of closing asks first.
         Faktura w;
-        QVERIFY(w.load());
-        w.show();
-        w.Form_Activate();
+        QVERIFY(openShown(w));
         tickShown(w, 0); // 250,50
         tickShown(w, 2); // 100,00
         chooseNumber(w, {"124"});
@@ -742,9 +748,7 @@ void TestFaktura::closingAsksBeforeTicksAreDropped()
         // closing asks nothing and the invoice takes both.
         asked.clear();
         Faktura w;
-        QVERIFY(w.load());
-        w.show();
-        w.Form_Activate();
+        QVERIFY(openShown(w));
         tickShown(w, 0);
         chooseNumber(w, {"124"});
         w.cmdPrint->click();
@@ -772,9 +776,7 @@ void TestFaktura::closingRefusedKeepsTheScreenOpen()
     MessageCapture mc;
     ReportCapture rc;
     Faktura w;
-    QVERIFY(w.load());
-    w.show();
-    w.Form_Activate();
+    QVERIFY(openShown(w));
     tickShown(w, 0);
     tickShown(w, 1);
     chooseNumber(w, {"200"});
@@ -833,9 +835,7 @@ void TestFaktura::printoutPdfAndScreen()
     MessageCapture mc;
     ReportCapture rc;
     Faktura w;
-    QVERIFY(w.load());
-    w.show();
-    w.Form_Activate();
+    QVERIFY(openShown(w));
     for (int i = 0; i < w.GridEX1->rowCount(); i += 2)
         tickShown(w, i);
     chooseNumber(w, {"1001"});
@@ -949,9 +949,7 @@ void TestFaktura::aRefusedClosingLeavesOutEveryTripInvoicedElsewhere()
     MessageCapture mc;
     ReportCapture rc;
     Faktura w;
-    QVERIFY(w.load());
-    w.show();
-    w.Form_Activate();
+    QVERIFY(openShown(w));
     tickRoute(w, "Драгоман");
     tickRoute(w, "Перник-Радомир-Кюстендил");
     chooseNumber(w, {"200"});
@@ -993,10 +991,7 @@ void TestFaktura::aTripUnmarkedInItsCorrectionIsInvoicedAgain()
             {kClient});
     MessageCapture mc;
     {
-        gSeekMode = QStringLiteral("EditKurs");
-        DiaSeek::instance().Kola = QStringLiteral("С3333СС");
-        DiaSeek::instance().StartData = QStringLiteral("20.03.2004");
-        DiaSeek::instance().EndData = QStringLiteral("20.03.2004");
+        seekTripsToCorrect(QStringLiteral("С3333СС"), QStringLiteral("20.03.2004"), QStringLiteral("20.03.2004"));
         Kurs k;
         QVERIFY(k.load());
         k.show();
@@ -1011,8 +1006,7 @@ void TestFaktura::aTripUnmarkedInItsCorrectionIsInvoicedAgain()
 
     {
         // Invoice 45 shows it unticked, off the invoice; a correction of 45 lets it go.
-        gSeekMode = QStringLiteral("EditFakt");
-        DiaSeek::instance().FakturaNom = QStringLiteral("0000000045");
+        seekInvoiceToCorrect(QStringLiteral("0000000045"));
         Faktura e;
         QVERIFY(e.load());
         e.show();
@@ -1034,9 +1028,7 @@ void TestFaktura::aTripUnmarkedInItsCorrectionIsInvoicedAgain()
     CreateTempTable("TempPlaten");
     ReportCapture rc;
     Faktura w;
-    QVERIFY(w.load());
-    w.show();
-    w.Form_Activate();
+    QVERIFY(openShown(w));
     QVERIFY(shownRoutes(w).contains("Ловеч"));
     tickRoute(w, "Ловеч");
     tickRoute(w, "Своге");

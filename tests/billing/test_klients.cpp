@@ -135,6 +135,17 @@ QStringList printedRoutes()
     return out;
 }
 
+// 130 trips of 2010 with full-length texts (a 12-character car, 25-character
+// client, route and goods) and a year's large sums, sought for their client.
+void seekAYearOfWidestTrips(TestDb &db)
+{
+    const QString client = QStringLiteral("Д'Арк Международни ЖШЩ ООД").left(25);
+    for (int day = 1; day <= 130; ++day)
+        addTrip(db, QDate(2010, 1, 1).addDays(day), "ХМ 8888 ХМ Р", client, "Велико Търново - Шумен ЖП",
+                "Строителни материали - ЖБ", 3999, 39.999, 0.999);
+    setSeek(client, "01.01.2010", "31.12.2010");
+}
+
 } // namespace
 
 class TestKlients : public QObject {
@@ -622,11 +633,7 @@ void TestKlients::printoutWithVatOnTop()
 
     // Full-length texts (a 12-character car, 25-character route and goods) and
     // a year's large sums fit.
-    const QString client = QStringLiteral("Д'Арк Международни ЖШЩ ООД").left(25);
-    for (int day = 1; day <= 130; ++day)
-        addTrip(db, QDate(2010, 1, 1).addDays(day), "ХМ 8888 ХМ Р", client, "Велико Търново - Шумен ЖП",
-                "Строителни материали - ЖБ", 3999, 39.999, 0.999);
-    setSeek(client, "01.01.2010", "31.12.2010");
+    seekAYearOfWidestTrips(db);
     Klients big;
     QVERIFY(big.load());
     big.cmdPrint->click();
@@ -945,31 +952,29 @@ void TestKlients::filesOfAnotherCurrencyAreRefused()
         saveStatementFile(s.conn(), {kDark, QDate(2004, 3, 1), QDate(2004, 3, 31)}, dir.filePath(name));
         return dir.filePath(name);
     };
+    // A copy of a saved file whose subject row holds only the columns named, under
+    // the given file version.
+    auto rewrittenCopy = [&dir](const QString &from, const QString &name, const QString &columns, int version) {
+        const QString path = dir.filePath(name);
+        if (!QFile::copy(from, path))
+            return QString();
+        Connection c;
+        c.open("PROVIDER=Microsoft.Jet.OLEDB.4.0;Data Source=" + path + ";");
+        c.execute("CREATE TABLE Subject AS SELECT " + columns + " FROM KlientsFile");
+        c.execute("DROP TABLE KlientsFile");
+        c.execute("ALTER TABLE Subject RENAME TO KlientsFile");
+        c.execute(QStringLiteral("PRAGMA user_version = %1").arg(version));
+        return path;
+    };
     useCurrency(Currency::Leva);
     const QString leva = saveDark("leva.kl");
     // A file as the statement screen wrote it before: no currency, version 1.
-    const QString earlier = dir.filePath("earlier.kl");
-    QVERIFY(QFile::copy(leva, earlier));
-    {
-        Connection c;
-        c.open("PROVIDER=Microsoft.Jet.OLEDB.4.0;Data Source=" + earlier + ";");
-        c.execute("CREATE TABLE Subject AS SELECT Klient, StartData, EndData FROM KlientsFile");
-        c.execute("DROP TABLE KlientsFile");
-        c.execute("ALTER TABLE Subject RENAME TO KlientsFile");
-        c.execute("PRAGMA user_version = 1");
-    }
+    const QString earlier = rewrittenCopy(leva, "earlier.kl", "Klient, StartData, EndData", 1);
+    QVERIFY(!earlier.isEmpty());
     useCurrency(Currency::Euro);
     const QString euro = saveDark("euro.kl");
-    const QString unknown = dir.filePath("unknown.kl");
-    QVERIFY(QFile::copy(euro, unknown));
-    {
-        Connection c;
-        c.open("PROVIDER=Microsoft.Jet.OLEDB.4.0;Data Source=" + unknown + ";");
-        c.execute("CREATE TABLE Subject AS SELECT Klient, StartData, EndData, 'USD' AS Valuta FROM KlientsFile");
-        c.execute("DROP TABLE KlientsFile");
-        c.execute("ALTER TABLE Subject RENAME TO KlientsFile");
-        c.execute("PRAGMA user_version = 2");
-    }
+    const QString unknown = rewrittenCopy(euro, "unknown.kl", "Klient, StartData, EndData, 'USD' AS Valuta", 2);
+    QVERIFY(!unknown.isEmpty());
 
     setSeek(kAlen, "01.05.2004", "31.05.2004");
     {
@@ -1136,11 +1141,7 @@ void TestKlients::statementInEuro()
     QStringList cut = reportTextsCut(r);
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
 
-    const QString client = QStringLiteral("Д'Арк Международни ЖШЩ ООД").left(25);
-    for (int day = 1; day <= 130; ++day)
-        addTrip(db, QDate(2010, 1, 1).addDays(day), "ХМ 8888 ХМ Р", client, "Велико Търново - Шумен ЖП",
-                "Строителни материали - ЖБ", 3999, 39.999, 0.999);
-    setSeek(client, "01.01.2010", "31.12.2010");
+    seekAYearOfWidestTrips(db);
     Klients big;
     QVERIFY(big.load());
     big.cmdPrint->click();

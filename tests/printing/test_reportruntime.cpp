@@ -77,6 +77,21 @@ QStringList sectionsOn(Report &r, int page)
     return out;
 }
 
+// Once the print dialog shows, a print to a PDF file named path is chosen.
+void printToFileWhenAsked(const QString &path)
+{
+    QTimer::singleShot(0, [path] {
+        auto *dlg = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dlg);
+        auto *printers = dlg->findChild<QComboBox *>(QStringLiteral("printers"));
+        auto *file = dlg->findChild<QLineEdit *>(QStringLiteral("filename"));
+        QVERIFY(printers && file);
+        printers->setCurrentIndex(printers->count() - 1); // print to a PDF file
+        file->setText(path);
+        dlg->accept();
+    });
+}
+
 } // namespace
 
 class TestReportRuntime : public QObject {
@@ -601,16 +616,7 @@ void TestReportRuntime::pdfExport()
         });
     });
     pv.cmdPdf->click();
-    QTimer::singleShot(0, [] {
-        auto *dlg = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
-        QVERIFY(dlg);
-        auto *printers = dlg->findChild<QComboBox *>(QStringLiteral("printers"));
-        auto *file = dlg->findChild<QLineEdit *>(QStringLiteral("filename"));
-        QVERIFY(printers && file);
-        printers->setCurrentIndex(printers->count() - 1); // print to a PDF file
-        file->setText(gDbPath);
-        dlg->accept();
-    });
+    printToFileWhenAsked(gDbPath);
     pv.cmdPrint->click();
     QCOMPARE(cap.shown.size(), 2);
     for (const ShownMessage &m : cap.shown)
@@ -654,16 +660,7 @@ void TestReportRuntime::noReportReplacesADatabase()
     });
     pv.cmdPdf->click();
     replace.stop();
-    QTimer::singleShot(0, [&year] {
-        auto *dlg = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
-        QVERIFY(dlg);
-        auto *printers = dlg->findChild<QComboBox *>(QStringLiteral("printers"));
-        auto *file = dlg->findChild<QLineEdit *>(QStringLiteral("filename"));
-        QVERIFY(printers && file);
-        printers->setCurrentIndex(printers->count() - 1); // print to a PDF file
-        file->setText(year);
-        dlg->accept();
-    });
+    printToFileWhenAsked(year);
     pv.cmdPrint->click();
     QCOMPARE(cap.shown.size(), 2);
     QVERIFY2(cap.shown.at(0).text.contains(QStringLiteral("„%1“").arg(link)), qPrintable(cap.shown.at(0).text));

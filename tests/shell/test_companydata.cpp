@@ -306,8 +306,8 @@ void TestCompanyData::closingWithTypedValuesAsks()
 }
 
 // The company-data window shows the data's currency as a text, not a box: a
-// word typed there would turn no amount into the other currency. A save keeps
-// the currency stored.
+// word typed there would turn no amount into the other currency. Opening it
+// leaves this copy's currency alone; a save keeps the currency stored.
 void TestCompanyData::currencyIsShownNeverTyped()
 {
     TestDb db;
@@ -322,7 +322,9 @@ void TestCompanyData::currencyIsShownNeverTyped()
         QCOMPARE(p->lblValuta->text(), QString::fromUtf8(shown));
         QCOMPARE(p->lblValuta->textInteractionFlags(), Qt::NoTextInteraction);
         QVERIFY(p->lblValuta->isVisible());
-        QCOMPARE(dataCurrency(), currency);
+        // Only start-up, a restore and the conversion set this copy's currency.
+        QVERIFY(dataCurrency() != currency);
+        setDataCurrency(currency);
         for (QLineEdit *e : p->findChildren<QLineEdit *>())
             QVERIFY2(!e->text().contains(QLatin1String(code)), qPrintable(e->objectName()));
         MessageCapture cap;

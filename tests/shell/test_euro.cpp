@@ -55,6 +55,19 @@ QList<ShownMessage> runFromMenu(FrmMain &w)
     return cap.shown;
 }
 
+// A warehouse line of 12.01.2026, entered that day at 8:00.
+SaveLineResult saveLineOf12January(TestDb &db, const QString &kind, const QString &docVid, const QString &name,
+                                   double kol, double edin)
+{
+    StockLine l;
+    l.data = QDate(2026, 1, 12);
+    l.docVid = docVid;
+    l.name = name;
+    l.kol = kol;
+    l.edin = edin;
+    return saveNewLine(db.conn(), kind, l, QDate(2026, 1, 12), QTime(8, 0));
+}
+
 } // namespace
 
 class TestEuroConversion : public QObject {
@@ -173,13 +186,8 @@ void TestEuroConversion::everyAmountByItsRuleThroughTheMenu()
     LineRevision fewer{QDate(2025, 3, 5), 4, 6.697924};
     QVERIFY(!changeRefusal(db.conn(), s.secondReceipt, &fewer).isEmpty());
     // A new issue at the price the stock list shows is taken.
-    StockLine more;
-    more.data = QDate(2026, 1, 12);
-    more.docVid = QStringLiteral("СА 1234 ВК");
-    more.name = QStringLiteral("Масло 10W40");
-    more.kol = 5;
-    more.edin = 6.70;
-    const SaveLineResult issued = saveNewLine(db.conn(), kIssueKind, more, QDate(2026, 1, 12), QTime(8, 0));
+    const SaveLineResult issued =
+        saveLineOf12January(db, kIssueKind, QStringLiteral("СА 1234 ВК"), QStringLiteral("Масло 10W40"), 5, 6.70);
     QVERIFY2(issued.ok, qPrintable(issued.text));
     QCOMPARE(issued.line.edin, 6.697924);
 
@@ -270,13 +278,8 @@ void TestEuroConversion::aCopyThatDidNotSeeItWritesNoLevaFigure()
     const TripSaveResult r = saveTrip(db.conn(), e, c);
     QVERIFY(!r.ok);
     QVERIFY2(r.text.contains(QStringLiteral("вече са в евро")), qPrintable(r.text));
-    StockLine l;
-    l.data = QDate(2026, 1, 12);
-    l.docVid = QStringLiteral("Фактура");
-    l.name = QStringLiteral("Антифриз");
-    l.kol = 4;
-    l.edin = 9.80;
-    const SaveLineResult saved = saveNewLine(db.conn(), kReceiptKind, l, QDate(2026, 1, 12), QTime(8, 0));
+    const SaveLineResult saved =
+        saveLineOf12January(db, kReceiptKind, QStringLiteral("Фактура"), QStringLiteral("Антифриз"), 4, 9.80);
     QVERIFY(!saved.ok);
     QVERIFY2(saved.text.contains(QStringLiteral("вече са в евро")), qPrintable(saved.text));
     QCOMPARE(storedContents(db.conn()), euro);

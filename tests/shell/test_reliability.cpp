@@ -15,6 +15,7 @@
 #include "testdb.h"
 #include "trips/kurs.h"
 #include "trips/tripsave.h"
+#include "seed.h"
 #include "typing.h"
 #include "warehouse/sklad.h"
 
@@ -190,19 +191,6 @@ void click(QWidget *w, const QString &name)
     child<QAbstractButton>(w, name)->click();
 }
 
-void retype(QWidget *w, const QString &text)
-{
-    if (auto *c = qobject_cast<QComboBox *>(w)) {
-        c->setEditText(text);
-        return;
-    }
-    auto *le = qobject_cast<QLineEdit *>(w);
-    le->setFocus();
-    le->selectAll();
-    le->del();
-    typeText(le, text);
-}
-
 QLineEdit *tripBox(Kurs &k, int i)
 {
     return child<QLineEdit>(&k, QStringLiteral("txtFields(%1)").arg(i));
@@ -239,15 +227,12 @@ void TestReliability::aSaveWhoseCommitFailsIsStoredByItsRetry()
 
     // "Корекция на курс": Тон 10 -> 33.
     {
-        gSeekMode = QStringLiteral("EditKurs");
-        DiaSeek::instance().Kola = QStringLiteral("СА1111АА");
-        DiaSeek::instance().StartData = QStringLiteral("01.03.2004");
-        DiaSeek::instance().EndData = QStringLiteral("31.03.2004");
+        seekTripsToCorrect(QStringLiteral("СА1111АА"), QStringLiteral("01.03.2004"), QStringLiteral("31.03.2004"));
         Kurs k;
         QVERIFY(k.load());
         k.show();
         click(&k, "cmdEdit");
-        retype(tripBox(k, 12), QStringLiteral("33"));
+        retypeText(tripBox(k, 12), QStringLiteral("33"));
         {
             ReadingCopy reader(db.dbPath());
             click(&k, "cmdUpdate");
@@ -264,7 +249,7 @@ void TestReliability::aSaveWhoseCommitFailsIsStoredByItsRetry()
         QCOMPARE(db.scalar("SELECT bruto FROM tabl WHERE ID=?", {trip}).toDouble(), 297.0);
         // The next correction by this copy alone is no conflict.
         click(&k, "cmdEdit");
-        retype(tripBox(k, 12), QStringLiteral("34"));
+        retypeText(tripBox(k, 12), QStringLiteral("34"));
         click(&k, "cmdUpdate");
         QVERIFY2(mc.shown.isEmpty(), qPrintable(mc.lastText()));
         QCOMPARE(ton(), 34);
@@ -278,14 +263,14 @@ void TestReliability::aSaveWhoseCommitFailsIsStoredByItsRetry()
         k.show();
         QVERIFY(k.form()->isAdding());
         k.Combo5->setCurrentIndex(0);
-        retype(k.Combo1, QStringLiteral("СА1234ВС"));
-        retype(tripBox(k, 1), QStringLiteral("15.03.2004"));
-        retype(tripBox(k, 12), QStringLiteral("12,5"));
-        retype(tripBox(k, 4), QStringLiteral("40"));
-        retype(k.txtTarifa, QStringLiteral("0,3"));
-        retype(k.Combo2, QStringLiteral("София - Перник"));
-        retype(k.Combo3, QStringLiteral("Д'Арк ООД"));
-        retype(k.Combo4, QStringLiteral("100%_чист пясък"));
+        retypeText(k.Combo1, QStringLiteral("СА1234ВС"));
+        retypeText(tripBox(k, 1), QStringLiteral("15.03.2004"));
+        retypeText(tripBox(k, 12), QStringLiteral("12,5"));
+        retypeText(tripBox(k, 4), QStringLiteral("40"));
+        retypeText(k.txtTarifa, QStringLiteral("0,3"));
+        retypeText(k.Combo2, QStringLiteral("София - Перник"));
+        retypeText(k.Combo3, QStringLiteral("Д'Арк ООД"));
+        retypeText(k.Combo4, QStringLiteral("100%_чист пясък"));
         const int lines = db.count("Sklad");
         {
             ReadingCopy reader(db.dbPath());
@@ -379,7 +364,7 @@ void TestReliability::aSaveWhoseCommitFailsIsStoredByItsRetry()
         o.show();
         child<QTabWidget>(&o, "tbsOptions")->setCurrentIndex(1);
         auto *trf20 = child<QLineEdit>(&o, "Text1");
-        retype(trf20, QStringLiteral("0,55"));
+        retypeText(trf20, QStringLiteral("0,55"));
         {
             ReadingCopy reader(db.dbPath());
             click(&o, "cmdUpdate2");
@@ -392,7 +377,7 @@ void TestReliability::aSaveWhoseCommitFailsIsStoredByItsRetry()
         click(&o, "cmdUpdate2");
         QVERIFY2(mc.shown.isEmpty(), qPrintable(mc.lastText()));
         QCOMPARE(db.scalar("SELECT Trf_20 FROM Tarifi").toDouble(), 0.55);
-        retype(trf20, QStringLiteral("0,56"));
+        retypeText(trf20, QStringLiteral("0,56"));
         click(&o, "cmdUpdate2");
         QVERIFY2(mc.shown.isEmpty(), qPrintable(mc.lastText()));
         QCOMPARE(db.scalar("SELECT Trf_20 FROM Tarifi").toDouble(), 0.56);

@@ -1,6 +1,7 @@
 #include "seed.h"
 
 #include "common/globals.h"
+#include "dialogs/diaseek.h"
 #include "trips/amounts.h"
 #include "trips/tripsave.h"
 
@@ -140,4 +141,11 @@ void seedPrintedNumbers(TestDb &db, PrintedNumbers which, const PrintedNames &n)
         db.exec(stock, {n.article, 12.5, 36.0});
         break;
     }
+}
+
+void seekTripsToCorrect(const QString &car, const QString &from, const QString &to)
+{
+    gSeekMode = QStringLiteral("EditKurs");
+    DiaSeek::instance().Kola = car;
+    seekPeriod(DiaSeek::instance(), from, to);
 }

@@ -24,6 +24,9 @@ void seekPeriod(Seek &d, const QString &from, const QString &to)
     d.EndData = to;
 }
 
+// "Корекция на курс" as its search hands over: the trips of car from from to to.
+void seekTripsToCorrect(const QString &car, const QString &from, const QString &to);
+
 // The widest values a real office types: a 48-character company name, a
 // 70-character address, a 49-character e-mail, a 44-character driver name, a
 // 68-character route, a 12-character car number, a 40-character article and

@@ -4,3 +4,6 @@
 #include <QString>
 class QWidget;
 void typeText(QWidget *w, const QString &text);
+// Replaces what a box holds: an editable combo takes the text as its edit text; a
+// line edit is focused, emptied and typed into.
+void retypeText(QWidget *w, const QString &text);

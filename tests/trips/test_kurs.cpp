@@ -12,6 +12,7 @@
 #include "trips/amounts.h"
 #include "trips/kurs.h"
 #include "layoutcheck.h"
+#include "seed.h"
 #include "typing.h"
 
 #include <QAbstractButton>
@@ -88,19 +89,6 @@ static void showActive(QWidget *w)
     QVERIFY(QTest::qWaitForWindowActive(w));
 }
 
-static void setText(QWidget *w, const QString &text)
-{
-    if (auto *c = qobject_cast<QComboBox *>(w)) {
-        c->setEditText(text);
-        return;
-    }
-    auto *le = qobject_cast<QLineEdit *>(w);
-    le->setFocus();
-    le->selectAll();
-    le->del();
-    typeText(le, text);
-}
-
 void TestKurs::init()
 {
     gSeekMode = QStringLiteral("NewKurs");
@@ -124,14 +112,14 @@ void TestKurs::seed(TestDb &db)
 static void fillNewTrip(Kurs &k, const QString &car = QStringLiteral("СА1234ВС"))
 {
     k.Combo5->setCurrentIndex(0); // "A01,Иван Петров"
-    setText(k.Combo1, car);
-    setText(box(&k, 1), QStringLiteral("15.03.2004"));
-    setText(box(&k, 12), QStringLiteral("12,5"));
-    setText(box(&k, 4), QStringLiteral("40"));
+    retypeText(k.Combo1, car);
+    retypeText(box(&k, 1), QStringLiteral("15.03.2004"));
+    retypeText(box(&k, 12), QStringLiteral("12,5"));
+    retypeText(box(&k, 4), QStringLiteral("40"));
     k.txtTarifa->setFocus(); // leaving km proposes the tariff of 31..50 km
-    setText(k.Combo2, QStringLiteral(" Нова - Стара "));
-    setText(k.Combo3, QStringLiteral("Д'Арк ООД"));
-    setText(k.Combo4, QStringLiteral("Пясък"));
+    retypeText(k.Combo2, QStringLiteral(" Нова - Стара "));
+    retypeText(k.Combo3, QStringLiteral("Д'Арк ООД"));
+    retypeText(k.Combo4, QStringLiteral("Пясък"));
 }
 
 void TestKurs::newKursOpensAddingAndNeverStoresAnEmptyTrip()
@@ -185,7 +173,7 @@ void TestKurs::newTripThroughTheControls()
     k.Combo1->setFocus();
     k.Combo2->setFocus();
     QVERIFY(k.txtRazhod->isEnabled());
-    setText(k.txtRazhod, QStringLiteral("12.50"));
+    retypeText(k.txtRazhod, QStringLiteral("12.50"));
     const int carsBefore = k.Combo1->count();
     click(&k, "cmdUpdate");
     QVERIFY2(mc.shown.isEmpty(), qPrintable(mc.lastText()));
@@ -231,10 +219,10 @@ void TestKurs::newTripThroughTheControls()
     QCOMPARE(k.txtRazhod->text(), QStringLiteral("12.50"));
     QCOMPARE(box(&k, 4)->text(), QStringLiteral("0"));
     QCOMPARE(box(&k, 1)->text(), QString());
-    setText(box(&k, 1), QStringLiteral("16.03.2004"));
-    setText(box(&k, 12), QStringLiteral("1"));
-    setText(box(&k, 4), QStringLiteral("1"));
-    setText(k.txtTarifa, QStringLiteral("0.125"));
+    retypeText(box(&k, 1), QStringLiteral("16.03.2004"));
+    retypeText(box(&k, 12), QStringLiteral("1"));
+    retypeText(box(&k, 4), QStringLiteral("1"));
+    retypeText(k.txtTarifa, QStringLiteral("0.125"));
     click(&k, "cmdUpdate");
     QVERIFY2(mc.shown.isEmpty(), qPrintable(mc.lastText()));
     QCOMPARE(k.lblLabels(15)->text(), QStringLiteral("0,12"));
@@ -399,15 +387,15 @@ void TestKurs::checksStopTheSaveWithTheirMessage()
     QCOMPARE(mc.lastCaption(), QStringLiteral("ГРЕШКА при запис!"));
     QCOMPARE(mc.lastText(), joinLines({"Няма име на шофьора!", "Моля, изберете името на шофьора!"}));
     fillNewTrip(k);
-    setText(box(&k, 1), QStringLiteral("15.13.2004"));
+    retypeText(box(&k, 1), QStringLiteral("15.13.2004"));
     click(&k, "cmdUpdate");
     QCOMPARE(mc.lastCaption(), QStringLiteral("Информация"));
     QCOMPARE(mc.lastText(), joinLines({"Неверен формат на датата!", "Проверете въведената дата и опитайте отново."}));
     QCOMPARE(QApplication::focusWidget(), box(&k, 1));
     QCOMPARE(box(&k, 1)->selectedText(), QStringLiteral("15.13.2004"));
-    setText(box(&k, 1), QStringLiteral("15.03.2004"));
+    retypeText(box(&k, 1), QStringLiteral("15.03.2004"));
     // Tonnage that is no number: named, focused and selected, nothing written.
-    setText(box(&k, 12), QStringLiteral("12т"));
+    retypeText(box(&k, 12), QStringLiteral("12т"));
     k.Combo2->setFocus();
     click(&k, "cmdUpdate");
     QCOMPARE(mc.lastCaption(), QStringLiteral("ГРЕШКА при запис!"));
@@ -415,23 +403,23 @@ void TestKurs::checksStopTheSaveWithTheirMessage()
     QCOMPARE(QApplication::focusWidget(), box(&k, 12));
     QCOMPARE(box(&k, 12)->selectedText(), QStringLiteral("12т"));
     // Past its bound: the bound named.
-    setText(box(&k, 12), QStringLiteral("1000,5"));
+    retypeText(box(&k, 12), QStringLiteral("1000,5"));
     click(&k, "cmdUpdate");
     QCOMPARE(mc.lastText(), joinLines({"Грешен тонаж!", "Моля, въведете тонажа на курса с число, не по-малко от 0!",
                                        "Числото не може да бъде по-голямо от 1000."}));
     // Each number within its bound, their product past an amount of money.
-    setText(box(&k, 12), QStringLiteral("1000"));
-    setText(box(&k, 4), QStringLiteral("100000"));
-    setText(k.txtTarifa, QStringLiteral("10000000"));
+    retypeText(box(&k, 12), QStringLiteral("1000"));
+    retypeText(box(&k, 4), QStringLiteral("100000"));
+    retypeText(k.txtTarifa, QStringLiteral("10000000"));
     click(&k, "cmdUpdate");
     QCOMPARE(mc.lastCaption(), QStringLiteral("ГРЕШКА при запис!"));
     QCOMPARE(mc.lastText(), joinLines({"Прекалено голяма сума на курса!",
                                        "Сумата на курса (тонаж x км x тарифа) не може да бъде по-голяма от 10000000 лв."}));
     QCOMPARE(QApplication::focusWidget(), k.txtTarifa);
     QCOMPARE(db.count("tabl"), 3);
-    setText(box(&k, 4), QStringLiteral("40"));
+    retypeText(box(&k, 4), QStringLiteral("40"));
     k.txtTarifa->setFocus();
-    setText(box(&k, 12), QStringLiteral("12,5"));
+    retypeText(box(&k, 12), QStringLiteral("12,5"));
     // An entry typed without a code: the driver-code check.
     k.Combo5->setEditText(QStringLiteral("Иван Петров"));
     click(&k, "cmdUpdate");
@@ -447,12 +435,12 @@ void TestKurs::checksStopTheSaveWithTheirMessage()
     k.Combo5->setCurrentIndex(1);
     k.Combo1->setFocus();
     k.Combo2->setFocus(); // leaving the car list opens the expense box
-    setText(k.txtRazhod, QStringLiteral("дванайсет"));
+    retypeText(k.txtRazhod, QStringLiteral("дванайсет"));
     click(&k, "cmdUpdate");
     QCOMPARE(mc.lastText(), joinLines({"Грешен разход за курса!", "Моля, въведете разхода за курса с число, не по-малко от 0!"}));
     QCOMPARE(db.count("tabl"), 3);
     QCOMPARE(db.count("Sklad"), 0);
-    setText(k.txtRazhod, QStringLiteral(""));
+    retypeText(k.txtRazhod, QStringLiteral(""));
     click(&k, "cmdUpdate");
     QCOMPARE(db.count("tabl"), 4);
     QCOMPARE(db.scalar("SELECT kod FROM tabl ORDER BY ID DESC").toString(), QStringLiteral("B02"));
@@ -482,7 +470,7 @@ void TestKurs::boxesTakeWhatTheirFieldsHold()
             typeText(list->lineEdit(), kept + QStringLiteral("Я"));
             QCOMPARE(list->currentText(), kept);
         }
-        setText(box(&k, 2), QStringLiteral("12345678901"));
+        retypeText(box(&k, 2), QStringLiteral("12345678901"));
         QCOMPARE(box(&k, 2)->text(), QStringLiteral("1234567890"));
         click(&k, "cmdUpdate");
         QVERIFY2(mc.shown.isEmpty(), qPrintable(mc.lastText()));
@@ -496,10 +484,7 @@ void TestKurs::boxesTakeWhatTheirFieldsHold()
     // correction, and the save names it rather than cutting it unseen.
     const QString stored = QString(30, QChar(u'Р'));
     db.exec("UPDATE tabl SET Marsh=? WHERE Data='2004-03-01'", {stored});
-    gSeekMode = QStringLiteral("EditKurs");
-    DiaSeek::instance().Kola = QStringLiteral("СА1111АА");
-    DiaSeek::instance().StartData = QStringLiteral("01.03.2004");
-    DiaSeek::instance().EndData = QStringLiteral("01.03.2004");
+    seekTripsToCorrect(QStringLiteral("СА1111АА"), QStringLiteral("01.03.2004"), QStringLiteral("01.03.2004"));
     Kurs k;
     QVERIFY(k.load());
     showActive(&k);
@@ -515,10 +500,8 @@ void TestKurs::editKursCorrectsOneCarsTrips()
 {
     TestDb db;
     seed(db);
-    gSeekMode = QStringLiteral("EditKurs");
-    DiaSeek::instance().Kola = QStringLiteral("СА1111АА");
-    DiaSeek::instance().StartData = QStringLiteral("01.03.2004");
-    DiaSeek::instance().EndData = QStringLiteral("05.03.2004"); // the last day counts
+    // The last day counts.
+    seekTripsToCorrect(QStringLiteral("СА1111АА"), QStringLiteral("01.03.2004"), QStringLiteral("05.03.2004"));
     MessageCapture mc;
     Kurs k;
     QVERIFY(k.load());
@@ -548,8 +531,8 @@ void TestKurs::editKursCorrectsOneCarsTrips()
     QVERIFY(box(&k, 12)->isEnabled());
     QVERIFY(!k.txtRazhod->isEnabled());
     QCOMPARE(k.lblLabels(15)->text(), QStringLiteral("0 "));
-    setText(k.Combo2, QStringLiteral("София - Бургас"));
-    setText(box(&k, 4), QStringLiteral("250"));
+    retypeText(k.Combo2, QStringLiteral("София - Бургас"));
+    retypeText(box(&k, 4), QStringLiteral("250"));
     k.Combo2->setFocus(); // leaving km proposes the tariff above 200 km
     QCOMPARE(k.txtTarifa->text(), QStringLiteral("0,080"));
     k.Combo5->setCurrentIndex(1); // another driver is not taken by a correction
@@ -579,7 +562,7 @@ void TestKurs::editKursCorrectsOneCarsTrips()
     // "Отказ" of a correction returns to browsing, fields locked.
     click(&k, "cmdNext");
     click(&k, "cmdEdit");
-    setText(k.Combo2, QStringLiteral("Другаде"));
+    retypeText(k.Combo2, QStringLiteral("Другаде"));
     click(&k, "cmdCancel");
     QVERIFY(k.isVisible());
     QVERIFY(k.form()->isBrowsing());
@@ -592,10 +575,7 @@ void TestKurs::editKursWithoutTripsCannotSave()
 {
     TestDb db;
     seed(db);
-    gSeekMode = QStringLiteral("EditKurs");
-    DiaSeek::instance().Kola = QStringLiteral("СА1111АА");
-    DiaSeek::instance().StartData = QStringLiteral("01.01.2005");
-    DiaSeek::instance().EndData = QStringLiteral("31.12.2005");
+    seekTripsToCorrect(QStringLiteral("СА1111АА"), QStringLiteral("01.01.2005"), QStringLiteral("31.12.2005"));
     MessageCapture mc;
     Kurs k;
     QVERIFY(k.load());
@@ -621,7 +601,7 @@ void TestKurs::correctionInNewKursTakesTheTripsOwnValues()
     fillNewTrip(k);
     k.Combo1->setFocus();
     k.Combo2->setFocus();
-    setText(k.txtRazhod, QStringLiteral("30"));
+    retypeText(k.txtRazhod, QStringLiteral("30"));
     click(&k, "cmdUpdate");
     QCOMPARE(db.count("Sklad"), 1);
     // To the trip of another car, and correct only its tonnage.
@@ -632,7 +612,7 @@ void TestKurs::correctionInNewKursTakesTheTripsOwnValues()
     QCOMPARE(k.Combo1->currentText(), QStringLiteral("СА1111АА"));
     QCOMPARE(k.txtTarifa->text(), QStringLiteral("0,250")); // its own tariff, not the last trip's
     QCOMPARE(k.txtRazhod->text(), QString()); // no expense booked twice
-    setText(box(&k, 12), QStringLiteral("20"));
+    retypeText(box(&k, 12), QStringLiteral("20"));
     click(&k, "cmdUpdate");
     QVERIFY2(mc.shown.isEmpty(), qPrintable(mc.lastText()));
     QCOMPARE(db.scalar("SELECT kola FROM tabl WHERE ID=?", {id}).toString(), QStringLiteral("СА1111АА"));
@@ -647,8 +627,8 @@ void TestKurs::correctionInNewKursTakesTheTripsOwnValues()
     // The next new trip can go on with the corrected trip's driver.
     QCOMPARE(k.Combo5->currentText(), QStringLiteral("A01,Иван Петров"));
     click(&k, "cmdAdd");
-    setText(box(&k, 1), QStringLiteral("20.03.2004"));
-    setText(box(&k, 12), QStringLiteral("3"));
+    retypeText(box(&k, 1), QStringLiteral("20.03.2004"));
+    retypeText(box(&k, 12), QStringLiteral("3"));
     click(&k, "cmdUpdate");
     QVERIFY2(mc.shown.isEmpty(), qPrintable(mc.lastText()));
     QCOMPARE(db.scalar("SELECT kod FROM tabl ORDER BY ID DESC").toString(), QStringLiteral("A01"));
@@ -718,7 +698,7 @@ void TestKurs::browsingShowsOnlyTheTripStoodOn()
     k.Combo5->setCurrentIndex(k.Combo5->findText(QStringLiteral("M05,Петър Стоянов")));
     k.Combo1->setFocus();
     k.Combo2->setFocus();
-    setText(k.txtRazhod, QStringLiteral("12.50"));
+    retypeText(k.txtRazhod, QStringLiteral("12.50"));
     click(&k, "cmdUpdate");
     QVERIFY2(mc.shown.isEmpty(), qPrintable(mc.lastText()));
     const QVariant saved = db.scalar("SELECT max(ID) FROM tabl");
@@ -783,13 +763,13 @@ void TestKurs::kmProposesTheBandTariff()
                                                {"50", "0,125"},  {"200", "0,090"}, {"201", "0,080"},
                                                {"-3", "0,300"}};
     for (const auto &c : cases) {
-        setText(k.txtTarifa, QStringLiteral("9"));
-        setText(box(&k, 4), c.first);
+        retypeText(k.txtTarifa, QStringLiteral("9"));
+        retypeText(box(&k, 4), c.first);
         k.txtTarifa->setFocus();
         QCOMPARE(k.txtTarifa->text(), c.second);
     }
-    setText(k.txtTarifa, QStringLiteral("9"));
-    setText(box(&k, 4), QStringLiteral("abc")); // no number: the tariff stays
+    retypeText(k.txtTarifa, QStringLiteral("9"));
+    retypeText(box(&k, 4), QStringLiteral("abc")); // no number: the tariff stays
     k.txtTarifa->setFocus();
     QCOMPARE(k.txtTarifa->text(), QStringLiteral("9"));
     k.close();
@@ -799,7 +779,7 @@ void TestKurs::kmProposesTheBandTariff()
     Kurs k2;
     QVERIFY(k2.load());
     showActive(&k2);
-    setText(box(&k2, 4), QStringLiteral("300"));
+    retypeText(box(&k2, 4), QStringLiteral("300"));
     k2.txtTarifa->setFocus();
     QCOMPARE(k2.txtTarifa->text(), QStringLiteral("0,1255"));
 }
@@ -941,10 +921,7 @@ void TestKurs::screenshots()
         click(&k, "cmdUpdate");
         lookAt(k.grab(), "kurs-browsing.png");
     }
-    gSeekMode = QStringLiteral("EditKurs");
-    DiaSeek::instance().Kola = QStringLiteral("СА1111АА");
-    DiaSeek::instance().StartData = QStringLiteral("01.03.2004");
-    DiaSeek::instance().EndData = QStringLiteral("31.03.2004");
+    seekTripsToCorrect(QStringLiteral("СА1111АА"), QStringLiteral("01.03.2004"), QStringLiteral("31.03.2004"));
     Kurs k;
     QVERIFY(k.load());
     showActive(&k);
@@ -970,9 +947,9 @@ void TestKurs::largestAmountsNeverOverlap()
         QVERIFY(k.load());
         showActive(&k);
         fillNewTrip(k);
-        setText(box(&k, 12), QStringLiteral("25"));
-        setText(box(&k, 4), QStringLiteral("500"));
-        setText(k.txtTarifa, QStringLiteral("1"));
+        retypeText(box(&k, 12), QStringLiteral("25"));
+        retypeText(box(&k, 4), QStringLiteral("500"));
+        retypeText(k.txtTarifa, QStringLiteral("1"));
         click(&k, "cmdUpdate");
         QVERIFY2(mc.shown.isEmpty(), qPrintable(mc.lastText()));
         QCOMPARE(k.lblLabels(15)->text(), QStringLiteral("12500,00"));
@@ -980,10 +957,7 @@ void TestKurs::largestAmountsNeverOverlap()
         checkNoOverlap(&k);
         lookAt(k.grab(), "kurs-12500.png");
     }
-    gSeekMode = QStringLiteral("EditKurs");
-    DiaSeek::instance().Kola = QStringLiteral("СА1111АА");
-    DiaSeek::instance().StartData = QStringLiteral("01.03.2004");
-    DiaSeek::instance().EndData = QStringLiteral("31.03.2004");
+    seekTripsToCorrect(QStringLiteral("СА1111АА"), QStringLiteral("01.03.2004"), QStringLiteral("31.03.2004"));
     Kurs k;
     QVERIFY(k.load());
     showActive(&k);
@@ -1022,10 +996,7 @@ void TestKurs::correctionKeepsTheTariffAsHeld()
     db.exec("UPDATE tabl SET Tarifa=0.1255, km=100, ton=10, bruto=125.5, procent=3.77, neto=121.73 "
             "WHERE Data='2004-03-05'");
     const QString tariff = QStringLiteral("SELECT Tarifa FROM tabl WHERE Data='2004-03-05'");
-    gSeekMode = QStringLiteral("EditKurs");
-    DiaSeek::instance().Kola = QStringLiteral("СА1111АА");
-    DiaSeek::instance().StartData = QStringLiteral("01.03.2004");
-    DiaSeek::instance().EndData = QStringLiteral("05.03.2004");
+    seekTripsToCorrect(QStringLiteral("СА1111АА"), QStringLiteral("01.03.2004"), QStringLiteral("05.03.2004"));
     MessageCapture mc;
     Kurs k;
     QVERIFY(k.load());
@@ -1035,7 +1006,7 @@ void TestKurs::correctionKeepsTheTariffAsHeld()
     QCOMPARE(k.txtTarifa->text(), QStringLiteral("0,1255"));
     // A correction that leaves the tariff alone stores it unchanged.
     click(&k, "cmdEdit");
-    setText(k.Combo3, QStringLiteral("Клиент 3"));
+    retypeText(k.Combo3, QStringLiteral("Клиент 3"));
     click(&k, "cmdUpdate");
     QVERIFY2(mc.shown.isEmpty(), qPrintable(mc.lastText()));
     QCOMPARE(db.scalar(tariff).toDouble(), 0.1255);
@@ -1049,7 +1020,7 @@ void TestKurs::correctionKeepsTheTariffAsHeld()
     QCOMPARE(db.scalar(tariff).toDouble(), 0.1255);
     // A typed tariff is stored as typed.
     click(&k, "cmdEdit");
-    setText(k.txtTarifa, QStringLiteral("0,12345"));
+    retypeText(k.txtTarifa, QStringLiteral("0,12345"));
     click(&k, "cmdUpdate");
     QCOMPARE(db.scalar(tariff).toDouble(), 0.12345);
     // The first trip's tariff of 0,25 shows with the usual three decimals.
@@ -1091,17 +1062,17 @@ void TestKurs::amountsInEuroOnTheScreenAndInTheMessage()
         QCOMPARE(k.lblLabels(i)->text(), QStringLiteral("€"));
     QCOMPARE(child<QLabel>(&k, QStringLiteral("lblLabels(20)"))->text(), QStringLiteral("€"));
     fillNewTrip(k);
-    setText(box(&k, 12), QStringLiteral("1000"));
-    setText(box(&k, 4), QStringLiteral("100000"));
-    setText(k.txtTarifa, QStringLiteral("10000000"));
+    retypeText(box(&k, 12), QStringLiteral("1000"));
+    retypeText(box(&k, 4), QStringLiteral("100000"));
+    retypeText(k.txtTarifa, QStringLiteral("10000000"));
     click(&k, "cmdUpdate");
     QCOMPARE(mc.lastText(), joinLines({"Прекалено голяма сума на курса!",
                                        "Сумата на курса (тонаж x км x тарифа) не може да бъде по-голяма от 10000000"
                                        "\u00A0€"}));
     QCOMPARE(db.count("tabl"), 3);
-    setText(box(&k, 12), QStringLiteral("12,5"));
-    setText(box(&k, 4), QStringLiteral("40"));
-    setText(k.txtTarifa, QStringLiteral("0,125"));
+    retypeText(box(&k, 12), QStringLiteral("12,5"));
+    retypeText(box(&k, 4), QStringLiteral("40"));
+    retypeText(k.txtTarifa, QStringLiteral("0,125"));
     click(&k, "cmdUpdate");
     QVERIFY(k.form()->isBrowsing());
     QCOMPARE(k.lblLabels(15)->text(), QStringLiteral("62,50"));

@@ -65,6 +65,13 @@ private:
         seekPeriod(DiaSeek::instance(), from, to);
         seekPeriod(DiaSeekAll::instance(), from, to);
     }
+    // "Ревизия" run from the menu for the period: its screen, or nullptr when the
+    // command fails or shows none.
+    SkladSK *runRevision(const QString &from, const QString &to)
+    {
+        setPeriod(from, to);
+        return runTarget(QStringLiteral("SkladSK"), false) ? openSkladSK() : nullptr;
+    }
     void writePdf(Report &r, const QString &suffix = QString())
     {
         QVERIFY(QFileInfo(writeReportPdf(r, pdfDir.path(), suffix)).size() > 1000);
@@ -130,9 +137,7 @@ void TestStockReports::revisionScreenKeepsItsRowsAndRebuildsForANewPeriod()
     seedRevision();
     MessageCapture msgs;
     ReportCapture shown;
-    setPeriod("01.03.2010", "31.03.2010");
-    QVERIFY(runTarget(QStringLiteral("SkladSK"), false));
-    SkladSK *w = openSkladSK();
+    SkladSK *w = runRevision("01.03.2010", "31.03.2010");
     QVERIFY(w);
     QVERIFY(w->isVisible());
     QVERIFY(!ProgDialog::instance().isVisible());
@@ -181,9 +186,7 @@ void TestStockReports::revisionScreenKeepsItsRowsAndRebuildsForANewPeriod()
 void TestStockReports::revisionOfAnEmptyWarehouse()
 {
     MessageCapture msgs;
-    setPeriod("01.03.2010", "31.03.2010");
-    QVERIFY(runTarget(QStringLiteral("SkladSK"), false));
-    SkladSK *w = openSkladSK();
+    SkladSK *w = runRevision("01.03.2010", "31.03.2010");
     QVERIFY(w);
     QCOMPARE(w->GridEX1->rowCount(), 0);
     QCOMPARE(w->Label1->text(), QStringLiteral("Всичко: 0,00лв."));
@@ -205,9 +208,7 @@ void TestStockReports::revisionShowsNoStockMadeOfRounding()
     line(*db, QDate(2010, 3, 5), "P", "Шайба", 2.5, 1);
     MessageCapture msgs;
     ReportCapture shown;
-    setPeriod("01.03.2010", "31.03.2010");
-    QVERIFY(runTarget(QStringLiteral("SkladSK"), false));
-    SkladSK *w = openSkladSK();
+    SkladSK *w = runRevision("01.03.2010", "31.03.2010");
     QVERIFY(w);
     Grid *g = w->GridEX1;
     QCOMPARE(g->rowCount(), 4);
@@ -380,9 +381,7 @@ void TestStockReports::warehouseListsInEuro()
     const QString e = QString(QChar(0x00A0)) + QStringLiteral("€");
     MessageCapture msgs;
     ReportCapture shown;
-    setPeriod("01.03.2010", "31.03.2010");
-    QVERIFY(runTarget(QStringLiteral("SkladSK"), false));
-    SkladSK *w = openSkladSK();
+    SkladSK *w = runRevision("01.03.2010", "31.03.2010");
     QVERIFY(w);
     QCOMPARE(gridTexts(w->GridEX1, 3).mid(1),
              QStringList({"Масло", "10,00" + e, " 2", "20,00" + e, " 5", "50,00" + e, "-3", "-30,00" + e}));
