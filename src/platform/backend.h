@@ -90,6 +90,10 @@ public:
     virtual std::unique_ptr<BackendStatement> prepare(const QString &sql) = 0;
     // The key the last insert of this connection was given.
     virtual qint64 lastInsertId() = 0;
+    // Whether an index of the table starts with the column, compares it as
+    // stored and covers every row, so that seeking from value to value may use
+    // it (distinctValues). A lock past the wait is thrown.
+    virtual bool hasPlainIndexOn(const QString &table, const QString &column) = 0;
     // Declared type words (upper case) of a table's columns by lower-case name;
     // empty for a table that is not there. A lock past the wait is thrown.
     virtual QHash<QString, QString> columnTypes(const QString &table) = 0;

@@ -607,6 +607,12 @@ const QHash<QString, QString> &Connection::columnTypes(const QString &table)
     return m_types.insert(key, m_backend->columnTypes(table)).value();
 }
 
+bool Connection::hasPlainIndexOn(const QString &table, const QString &column)
+{
+    const StatementScope scope;
+    return isOpen() && m_backend->hasPlainIndexOn(table, column);
+}
+
 bool Connection::hasTable(const QString &table)
 {
     return !columnTypes(table).isEmpty();
@@ -678,36 +684,12 @@ void inTransaction(Connection &conn, const std::function<void()> &body)
     }
 }
 
-// True when an index of the table starts with the column, compares it as stored
-// (BINARY) and covers every row, so that seeking from value to value may use it.
-static bool hasIndexOn(Connection &conn, const QString &table, const QString &column)
-{
-    QSqlQuery list(conn.db());
-    if (!list.exec(QStringLiteral("PRAGMA index_list(\"%1\")").arg(table))) {
-        throwIfLocked(list.lastError());
-        return false;
-    }
-    QStringList names;
-    while (list.next())
-        if (list.value(4).toInt() == 0) // not a partial index
-            names << list.value(1).toString();
-    for (const QString &name : names) {
-        QSqlQuery info(conn.db());
-        if (info.exec(QStringLiteral("PRAGMA index_xinfo(\"%1\")").arg(name)) && info.next()
-            && info.value(0).toInt() == 0
-            && info.value(2).toString().compare(column, Qt::CaseInsensitive) == 0
-            && info.value(4).toString().compare(QLatin1String("BINARY"), Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
-}
-
 QStringList distinctValues(Connection &conn, const QString &table, const QString &column)
 {
     const QString t = QString(table).remove(QLatin1Char('"'));
     const QString c = QString(column).remove(QLatin1Char('"'));
     QString sql;
-    if (hasIndexOn(conn, t, c)) {
+    if (conn.hasPlainIndexOn(t, c)) {
         sql = distinctValuesByIndexSql(t, c);
     } else {
         // A database made before the index existed: one scan of the table.

@@ -106,6 +106,9 @@ public:
     // Declared type words of a table's columns, by lower-case column name.
     const QHash<QString, QString> &columnTypes(const QString &table);
     bool hasTable(const QString &table);
+    // Whether an index of the table starts with the column and may be used to
+    // seek from one of its values to the next.
+    bool hasPlainIndexOn(const QString &table, const QString &column);
 
 private:
     // The engine under this connection: today always SQLite's.

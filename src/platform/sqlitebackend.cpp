@@ -181,6 +181,28 @@ qint64 SqliteConnection::lastInsertId()
     return q->next() ? q->value(0).toLongLong() : 0;
 }
 
+bool SqliteConnection::hasPlainIndexOn(const QString &table, const QString &column)
+{
+    QSqlQuery list(m_db);
+    if (!list.exec(QStringLiteral("PRAGMA index_list(\"%1\")").arg(table))) {
+        throwIfLocked(list.lastError());
+        return false;
+    }
+    QStringList names;
+    while (list.next())
+        if (list.value(4).toInt() == 0) // not a partial index
+            names << list.value(1).toString();
+    for (const QString &name : names) {
+        QSqlQuery info(m_db);
+        if (info.exec(QStringLiteral("PRAGMA index_xinfo(\"%1\")").arg(name)) && info.next()
+            && info.value(0).toInt() == 0
+            && info.value(2).toString().compare(column, Qt::CaseInsensitive) == 0
+            && info.value(4).toString().compare(QLatin1String("BINARY"), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
 QHash<QString, QString> SqliteConnection::columnTypes(const QString &table)
 {
     QHash<QString, QString> types;

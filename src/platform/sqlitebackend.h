@@ -27,6 +27,7 @@ public:
     std::unique_ptr<BackendQuery> run(const QString &sql, const QVariantList &params, bool forwardOnly) override;
     std::unique_ptr<BackendStatement> prepare(const QString &sql) override;
     qint64 lastInsertId() override;
+    bool hasPlainIndexOn(const QString &table, const QString &column) override;
     QHash<QString, QString> columnTypes(const QString &table) override;
 
     QSqlDatabase &qtDatabase() override { return m_db; }
