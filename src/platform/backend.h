@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
+#include <QVector>
 
 #include <memory>
 
@@ -31,6 +32,33 @@ public:
     virtual bool next() = 0;
     // A column of the current row as read, before the data layer types it.
     virtual QVariant value(int column) = 0;
+};
+
+// One prepared statement, stepped row by row: the recordset's pages and keys
+// and the checked writes of rows as read.
+class BackendStatement {
+public:
+    enum Step { Row, Done, Failed };
+    virtual ~BackendStatement() = default;
+    // Whether the statement was prepared; else error() tells why.
+    virtual bool ok() const = 0;
+    // The last failure (of the preparing, a bind or a step).
+    virtual DbError error() const = 0;
+    // Binds the values, converted to what is stored (storedvalues.h).
+    virtual bool bind(const QVariantList &params) = 0;
+    virtual Step step() = 0;
+    virtual int columnCount() const = 0;
+    virtual QString columnName(int column) const = 0;
+    // Whether a column of the result is a table's column as it is stored, not
+    // an expression that bears a column's name.
+    virtual bool isStoredColumn(int column) const = 0;
+    // Columns of the current row: a key, and a value typed by its column's
+    // declared type word as fromStorage types it.
+    virtual qint64 key(int column) const = 0;
+    virtual QVariant value(int column, const QString &declType) const = 0;
+    // The current row's signature over these fields (each offset by first), as
+    // the engine computes it inside a checked write (sqlfunctions.h).
+    virtual qint64 signature(const QVector<int> &fields, int first) const = 0;
 };
 
 // One open connection of an engine.
@@ -57,6 +85,9 @@ public:
     // storedvalues.h) and runs it. A failure is thrown.
     virtual std::unique_ptr<BackendQuery> run(const QString &sql, const QVariantList &params,
                                               bool forwardOnly) = 0;
+    // Prepares one statement to be bound and stepped; a failure is told by
+    // the statement (ok(), error()).
+    virtual std::unique_ptr<BackendStatement> prepare(const QString &sql) = 0;
     // The key the last insert of this connection was given.
     virtual qint64 lastInsertId() = 0;
     // Declared type words (upper case) of a table's columns by lower-case name;

@@ -582,6 +582,13 @@ void Connection::forEachRow(const QString &sql, const QVariantList &params,
     }
 }
 
+std::unique_ptr<BackendStatement> Connection::prepare(const QString &sql)
+{
+    if (!isOpen())
+        throw DbError(ErrSql, QStringLiteral("Няма отворена връзка с базата данни."));
+    return m_backend->prepare(sql);
+}
+
 qint64 Connection::lastInsertId()
 {
     const StatementScope scope;

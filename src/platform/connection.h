@@ -21,6 +21,7 @@ struct sqlite3_stmt;
 namespace kelm {
 
 class BackendConnection;
+class BackendStatement;
 
 // Makes a handle of SQLite's own wait for another copy's lock the way every
 // connection of the program waits (short naps, up to the program's wait); a
@@ -96,6 +97,9 @@ public:
     void forEachRow(const QString &sql, const QVariantList &params,
                     const std::function<void(const QStringList &)> &onFields,
                     const std::function<void(const QVector<QVariant> &)> &onRow);
+    // One statement prepared on the connection's engine, to be bound and
+    // stepped by the data layer itself (backend.h). Throws when not open.
+    std::unique_ptr<BackendStatement> prepare(const QString &sql);
     // The last inserted row id of this connection.
     qint64 lastInsertId();
 

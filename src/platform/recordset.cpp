@@ -1,7 +1,7 @@
 #include "platform/recordset.h"
 
 #include "platform/sqlfunctions.h"
-#include "platform/statement.h"
+#include "platform/backend.h"
 #include "platform/storedvalues.h"
 
 #include <QPointer>
@@ -101,42 +101,39 @@ void Recordset::load()
                       .arg(table, m_keyCol, QLatin1String(kKeyAlias), cols, table, rest);
         }
     }
-    sqlite3 *h = m_conn->isOpen() ? sqliteHandle(m_conn->db()) : nullptr;
-    if (!h)
-        throw DbError(ErrSql, QStringLiteral("Няма отворена връзка с базата данни."));
-    Statement st(h, sql);
-    if (!st.ok() || !st.bind(m_params))
-        throw st.error();
+    const auto st = m_conn->prepare(sql);
+    if (!st->ok() || !st->bind(m_params))
+        throw st->error();
     const int first = m_keyCol.isEmpty() ? 0 : 1;
     m_fields.clear();
     m_types.clear();
     const QHash<QString, QString> types = table.isEmpty() ? QHash<QString, QString>() : m_conn->columnTypes(table);
-    const int count = sqlite3_column_count(st.get());
+    const int count = st->columnCount();
     for (int i = first; i < count; ++i) {
-        m_fields << QString::fromUtf8(sqlite3_column_name(st.get(), i));
+        m_fields << st->columnName(i);
         m_types << types.value(m_fields.last().toLower());
     }
     if (first)
-        findSignatureFields(st.get(), first);
+        findSignatureFields(*st, first);
     m_rows.clear();
     m_deleted.clear();
     for (;;) {
-        const int rc = sqlite3_step(st.get());
-        if (rc == SQLITE_DONE)
+        const auto rc = st->step();
+        if (rc == BackendStatement::Done)
             break;
-        if (rc != SQLITE_ROW)
-            throw sqliteError(rc);
+        if (rc != BackendStatement::Row)
+            throw st->error();
         auto row = std::make_shared<Row>();
         row->serial = m_nextSerial++;
         if (first)
-            row->key = qlonglong(sqlite3_column_int64(st.get(), 0));
-        fillRow(*row, st.get(), first);
+            row->key = qlonglong(st->key(0));
+        fillRow(*row, *st, first);
         m_rows.push_back(row);
     }
     m_editMode = EditNone;
 }
 
-void Recordset::findSignatureFields(sqlite3_stmt *st, int firstField)
+void Recordset::findSignatureFields(const BackendStatement &st, int firstField)
 {
     m_sigFields.clear();
     m_sigColumns.clear();
@@ -148,26 +145,22 @@ void Recordset::findSignatureFields(sqlite3_stmt *st, int firstField)
         const auto t = types.constFind(f.toLower());
         if (t == types.constEnd())
             continue;
-        // A column of the table, not an expression that bears a column's name
-        // (SQLite gives an expression no declared type).
-        if (!sqlite3_column_decltype(st, i + firstField) && !t.value().isEmpty())
+        // A column of the table, not an expression that bears a column's name.
+        if (!st.isStoredColumn(i + firstField) && !t.value().isEmpty())
             continue;
         m_sigFields << i;
         m_sigColumns << f;
     }
 }
 
-void Recordset::fillRow(Row &row, sqlite3_stmt *st, int first) const
+void Recordset::fillRow(Row &row, const BackendStatement &st, int first) const
 {
     const int nf = int(m_fields.size());
     row.values.resize(nf);
     for (int f = 0; f < nf; ++f)
-        row.values[f] = columnValue(st, f + first, m_types.at(f));
+        row.values[f] = st.value(f + first, m_types.at(f));
     row.original = row.values;
-    SignatureHash sig;
-    for (int f : m_sigFields)
-        sig.add(st, f + first);
-    row.sig = sig.result();
+    row.sig = st.signature(m_sigFields, first);
 }
 
 // Reads the keys of the query's rows in its order, and the values of the first
@@ -175,43 +168,47 @@ void Recordset::fillRow(Row &row, sqlite3_stmt *st, int first) const
 // caller then reads it whole.
 bool Recordset::loadPaged(const QString &table, const QString &rest)
 {
-    sqlite3 *h = sqliteHandle(m_conn->db());
-    if (!h)
+    if (!m_conn->isOpen())
         return false;
-    Statement keys(h, QStringLiteral("SELECT \"%1\".%2 FROM %1%3").arg(table, m_keyCol, rest));
-    if (!keys.ok())
-        throwIfLocked(sqlite3_extended_errcode(h));
-    if (!keys.ok() || sqlite3_column_count(keys.get()) != 1)
+    // A lock past the wait is told at once: the whole query would wait as long.
+    auto toldIfLocked = [](const BackendStatement &st) {
+        if (const DbError e = st.error(); e.number() == ErrLocked)
+            throw e;
+    };
+    const auto keys = m_conn->prepare(QStringLiteral("SELECT \"%1\".%2 FROM %1%3").arg(table, m_keyCol, rest));
+    if (!keys->ok())
+        toldIfLocked(*keys);
+    if (!keys->ok() || keys->columnCount() != 1)
         return false;
-    if (!keys.bind(m_params))
+    if (!keys->bind(m_params))
         return false;
     // The field names come from the page query itself, before any key is read.
-    Statement probe(h, m_pageSql + QLatin1Char(')'));
-    if (!probe.ok()) {
-        throwIfLocked(sqlite3_extended_errcode(h));
+    const auto probe = m_conn->prepare(m_pageSql + QLatin1Char(')'));
+    if (!probe->ok()) {
+        toldIfLocked(*probe);
         return false;
     }
 
     QVector<qint64> read;
     for (;;) {
-        const int rc = sqlite3_step(keys.get());
-        if (rc == SQLITE_ROW) {
-            read.push_back(sqlite3_column_int64(keys.get(), 0));
-        } else if (rc == SQLITE_DONE) {
+        const auto rc = keys->step();
+        if (rc == BackendStatement::Row) {
+            read.push_back(keys->key(0));
+        } else if (rc == BackendStatement::Done) {
             break;
         } else {
-            throw sqliteError(rc);
+            throw keys->error();
         }
     }
     const auto &types = m_conn->columnTypes(table);
     m_fields.clear();
     m_types.clear();
-    const int count = sqlite3_column_count(probe.get());
+    const int count = probe->columnCount();
     for (int i = 1; i < count; ++i) {
-        m_fields << QString::fromUtf8(sqlite3_column_name(probe.get(), i));
+        m_fields << probe->columnName(i);
         m_types << types.value(m_fields.last().toLower());
     }
-    findSignatureFields(probe.get(), 1);
+    findSignatureFields(*probe, 1);
     m_paged = true;
     m_keys = std::move(read);
     // Room for the rows a screen adds ("Нов курс" adds one at once): a full
@@ -247,27 +244,24 @@ void Recordset::fetchPage(int i) const
     for (int j = 0; j < keys.size(); ++j)
         marks << QStringLiteral("?");
     const QString sql = m_pageSql + marks.join(QLatin1Char(',')) + QLatin1Char(')');
-    sqlite3 *h = m_conn->isOpen() ? sqliteHandle(m_conn->db()) : nullptr;
-    if (!h)
-        throw DbError(ErrSql, QStringLiteral("Няма отворена връзка с базата данни."));
-    Statement st(h, sql);
-    if (!st.ok() || !st.bind(keys))
-        throw st.error();
+    const auto st = m_conn->prepare(sql);
+    if (!st->ok() || !st->bind(keys))
+        throw st->error();
     const int nf = int(m_fields.size());
     QVector<RowPtr> readInside;
     QHash<qint64, RowPtr> got;
     got.reserve(keys.size());
     for (;;) {
-        const int rc = sqlite3_step(st.get());
-        if (rc == SQLITE_DONE)
+        const auto rc = st->step();
+        if (rc == BackendStatement::Done)
             break;
-        if (rc != SQLITE_ROW)
-            throw st.error();
+        if (rc != BackendStatement::Row)
+            throw st->error();
         auto row = std::make_shared<Row>();
-        const qint64 key = sqlite3_column_int64(st.get(), 0);
+        const qint64 key = st->key(0);
         row->serial = key;
         row->key = key;
-        fillRow(*row, st.get(), 1);
+        fillRow(*row, *st, 1);
         got.insert(key, row);
     }
     for (int j = from; j < to; ++j) {
@@ -296,19 +290,18 @@ void Recordset::fetchPage(int i) const
 // Reads a row's values by its key into it; false when no row has that key.
 bool Recordset::readByKey(Row &row) const
 {
-    sqlite3 *h = m_conn && m_conn->isOpen() ? sqliteHandle(m_conn->db()) : nullptr;
-    if (!h || m_pageSql.isEmpty())
+    if (!m_conn || !m_conn->isOpen() || m_pageSql.isEmpty())
         throw DbError(ErrSql, QStringLiteral("Няма отворена връзка с базата данни."));
-    Statement st(h, m_pageSql + QStringLiteral("?)"));
-    if (!st.ok() || !st.bind({row.key}))
-        throw st.error();
-    const int rc = sqlite3_step(st.get());
-    if (rc == SQLITE_ROW) {
-        fillRow(row, st.get(), 1);
+    const auto st = m_conn->prepare(m_pageSql + QStringLiteral("?)"));
+    if (!st->ok() || !st->bind({row.key}))
+        throw st->error();
+    const auto rc = st->step();
+    if (rc == BackendStatement::Row) {
+        fillRow(row, *st, 1);
         return true;
     }
-    if (rc != SQLITE_DONE)
-        throw sqliteError(rc);
+    if (rc != BackendStatement::Done)
+        throw st->error();
     return false;
 }
 

@@ -13,9 +13,9 @@
 #include <QVector>
 #include <memory>
 
-struct sqlite3_stmt;
-
 namespace kelm {
+
+class BackendStatement;
 
 class Recordset : public QObject {
     Q_OBJECT
@@ -167,9 +167,9 @@ private:
     // dropped and the row read again, or it leaves the list. Rethrows e.
     [[noreturn]] void dropChange(int i, const DbError &e);
     // The signature columns among the fields of a statement (or of the table).
-    void findSignatureFields(sqlite3_stmt *st, int firstField);
+    void findSignatureFields(const BackendStatement &st, int firstField);
     // The values and signature of a row from a statement whose fields start at column first.
-    void fillRow(Row &row, sqlite3_stmt *st, int first) const;
+    void fillRow(Row &row, const BackendStatement &st, int first) const;
     bool readByKey(Row &row) const;
     void rereadRow(int i) const;
     void setPos(int pos);

@@ -1,7 +1,7 @@
 #include "platform/rowasread.h"
 
+#include "platform/backend.h"
 #include "platform/sqlfunctions.h"
-#include "platform/statement.h"
 
 namespace kelm {
 
@@ -23,8 +23,7 @@ qint64 writeRowAsRead(Connection &conn, const RowAsRead &row, const QStringList 
     if (!row.isValid() || columns.isEmpty())
         throw DbError(ErrNoCurrentRecord, QStringLiteral("Няма текущ запис."));
     const StatementScope scope;
-    sqlite3 *h = conn.isOpen() ? sqliteHandle(conn.db()) : nullptr;
-    if (!h)
+    if (!conn.isOpen())
         throw DbError(ErrSql, QStringLiteral("Няма отворена връзка с базата данни."));
     QStringList sets;
     for (const QString &c : columns)
@@ -32,22 +31,22 @@ qint64 writeRowAsRead(Connection &conn, const RowAsRead &row, const QStringList 
     const QString sig = signatureCall(row.columns);
     // The check is part of the write: the row is changed only where it still
     // holds what was read, and the statement answers what it holds now.
-    Statement st(h, QStringLiteral("UPDATE %1 SET %2 WHERE %3=? AND %4=? RETURNING %4")
+    const auto st = conn.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3=? AND %4=? RETURNING %4")
                         .arg(quotedName(row.table), sets.join(QStringLiteral(", ")), row.keyColumn, sig));
     QVariantList params = values;
     params << row.key << row.signature;
-    if (!st.ok() || !st.bind(params))
-        throw st.error();
-    int rc = sqlite3_step(st.get());
-    if (rc == SQLITE_DONE)
+    if (!st->ok() || !st->bind(params))
+        throw st->error();
+    auto rc = st->step();
+    if (rc == BackendStatement::Done)
         throwRefusal(conn, row);
-    if (rc != SQLITE_ROW)
-        throw sqliteError(rc);
-    const qint64 now = sqlite3_column_int64(st.get(), 0);
-    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+    if (rc != BackendStatement::Row)
+        throw st->error();
+    const qint64 now = st->key(0);
+    while ((rc = st->step()) == BackendStatement::Row) {
     }
-    if (rc != SQLITE_DONE)
-        throw sqliteError(rc);
+    if (rc != BackendStatement::Done)
+        throw st->error();
     return now;
 }
 

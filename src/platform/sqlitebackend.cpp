@@ -4,6 +4,7 @@
 #include "platform/lockwait.h"
 #include "platform/sqldialect.h"
 #include "platform/sqlfunctions.h"
+#include "platform/statement.h"
 
 #include <QAtomicInt>
 #include <QSqlError>
@@ -35,6 +36,50 @@ public:
 
 private:
     QSqlQuery m_q;
+};
+
+class SqliteStatement : public BackendStatement {
+public:
+    SqliteStatement(sqlite3 *db, const QString &sql) : m_st(db, sql) {}
+    bool ok() const override { return m_st.ok(); }
+    DbError error() const override
+    {
+        return m_failed != SQLITE_OK ? sqliteError(m_failed) : m_st.error();
+    }
+    bool bind(const QVariantList &params) override { return m_st.bind(params); }
+    Step step() override
+    {
+        const int rc = sqlite3_step(m_st.get());
+        if (rc == SQLITE_ROW)
+            return Row;
+        if (rc == SQLITE_DONE)
+            return Done;
+        m_failed = rc;
+        return Failed;
+    }
+    int columnCount() const override { return sqlite3_column_count(m_st.get()); }
+    QString columnName(int column) const override
+    {
+        return QString::fromUtf8(sqlite3_column_name(m_st.get(), column));
+    }
+    // SQLite gives an expression no declared type.
+    bool isStoredColumn(int column) const override { return sqlite3_column_decltype(m_st.get(), column); }
+    qint64 key(int column) const override { return sqlite3_column_int64(m_st.get(), column); }
+    QVariant value(int column, const QString &declType) const override
+    {
+        return columnValue(m_st.get(), column, declType);
+    }
+    qint64 signature(const QVector<int> &fields, int first) const override
+    {
+        SignatureHash sig;
+        for (int f : fields)
+            sig.add(m_st.get(), f + first);
+        return sig.result();
+    }
+
+private:
+    Statement m_st;
+    int m_failed = SQLITE_OK;
 };
 
 } // namespace
@@ -123,6 +168,11 @@ std::unique_ptr<BackendQuery> SqliteConnection::run(const QString &sql, const QV
     if (!q.exec())
         throw sqliteError(q.lastError());
     return std::make_unique<SqliteQuery>(std::move(q));
+}
+
+std::unique_ptr<BackendStatement> SqliteConnection::prepare(const QString &sql)
+{
+    return std::make_unique<SqliteStatement>(sqliteHandle(m_db), sql);
 }
 
 qint64 SqliteConnection::lastInsertId()

@@ -25,6 +25,7 @@ public:
     void rollback() noexcept override;
 
     std::unique_ptr<BackendQuery> run(const QString &sql, const QVariantList &params, bool forwardOnly) override;
+    std::unique_ptr<BackendStatement> prepare(const QString &sql) override;
     qint64 lastInsertId() override;
     QHash<QString, QString> columnTypes(const QString &table) override;
 
