@@ -21,6 +21,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <functional>
+
 #include <cstdio>
 #include <fcntl.h>
 #include <grp.h>
@@ -58,16 +60,19 @@ QByteArray bytesOf(const QString &path)
 }
 
 // Answers the file dialog a command opens with path, after noting in changes
-// what the dialog would let the user change (fileDialogChanges).
-void answerFileDialog(const QString &path, QString *changes = nullptr)
+// what the dialog would let the user change (fileDialogChanges); then, once the
+// dialog is accepted, runs afterwards (for what comes next in the command).
+void answerFileDialog(const QString &path, QString *changes = nullptr, std::function<void()> afterwards = {})
 {
-    QTimer::singleShot(0, [path, changes] {
+    QTimer::singleShot(0, [path, changes, afterwards] {
         auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
         if (changes)
             *changes = fileDialogChanges(d);
         QVERIFY(d);
         d->selectFile(path);
         QMetaObject::invokeMethod(d, "accept");
+        if (afterwards)
+            afterwards();
     });
 }
 
@@ -325,12 +330,7 @@ void TestArchive::restoreRefusesAFileOfAnotherLengthThanItsHeaderSays()
     MessageCapture cap;
     // Зареждане through its file dialog.
     auto restore = [&](const QString &path) {
-        QTimer::singleShot(0, [path] {
-            auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-            QVERIFY(d);
-            d->selectFile(path);
-            QMetaObject::invokeMethod(d, "accept");
-        });
+        answerFileDialog(path);
         cap.clear();
         mnuDiskZar(nullptr);
     };
@@ -390,13 +390,7 @@ void TestArchive::restoreAsksFirstAndEnterKeepsTheData()
     setBeforeRestoreHandler([&] { return ++closed > 0; });
 
     std::optional<BoxWatch> boxes;
-    QTimer::singleShot(0, [&] {
-        auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        QVERIFY(d);
-        d->selectFile(archive);
-        QMetaObject::invokeMethod(d, "accept");
-        boxes.emplace(QList<BoxWatch::Press>{BoxWatch::Press::Enter});
-    });
+    answerFileDialog(archive, nullptr, [&boxes] { boxes.emplace(QList<BoxWatch::Press>{BoxWatch::Press::Enter}); });
     mnuDiskZar(nullptr);
     QVERIFY(boxes);
     QCOMPARE(boxes->seen.size(), 1);
@@ -685,12 +679,7 @@ void TestArchive::restoreRefusesAnArchiveWithoutAdministrator()
         }
         MessageCapture cap;
         cap.answers = {true};
-        QTimer::singleShot(0, [path] {
-            auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-            QVERIFY(d);
-            d->selectFile(path);
-            QMetaObject::invokeMethod(d, "accept");
-        });
+        answerFileDialog(path);
         mnuDiskZar(nullptr);
         QCOMPARE(cap.shown.size(), 1);
         QCOMPARE(cap.shown.at(0).kind, ShownMessage::Info);
@@ -856,13 +845,7 @@ void TestArchive::anEarlierArchiveIsRestoredInLevaAndBroughtUpToDate()
     QCOMPARE(dataCurrency(), Currency::Euro);
 
     std::optional<BoxWatch> boxes;
-    QTimer::singleShot(0, [&] {
-        auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        QVERIFY(d);
-        d->selectFile(old);
-        QMetaObject::invokeMethod(d, "accept");
-        boxes.emplace(QList<BoxWatch::Press>{BoxWatch::Press::Accept});
-    });
+    answerFileDialog(old, nullptr, [&boxes] { boxes.emplace(QList<BoxWatch::Press>{BoxWatch::Press::Accept}); });
     mnuDiskZar(nullptr);
     QVERIFY(boxes);
     QCOMPARE(boxes->seen.size(), 1);
