@@ -1,21 +1,13 @@
 #include "platform/bulkrows.h"
 
 #include "platform/database.h"
+#include "platform/sqlfunctions.h"
 
-#include <QSqlDriver>
 #include <sqlite3.h>
 
 namespace kelm {
 
 namespace {
-
-sqlite3 *handleOf(Connection &conn)
-{
-    const QVariant v = conn.db().driver()->handle();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(v.constData());
-}
 
 // Finalizes the statement on every path.
 struct Statement {
@@ -58,7 +50,7 @@ void executeRows(Connection &conn, const QString &sql, const QVector<QVector<QVa
     if (rows.isEmpty())
         return;
     const StatementScope scope;
-    sqlite3 *h = conn.isOpen() ? handleOf(conn) : nullptr;
+    sqlite3 *h = conn.isOpen() ? sqliteHandle(conn.db()) : nullptr;
     if (!h)
         throw DbError(ErrSql, QStringLiteral("Няма отворена връзка с базата данни."));
     const QByteArray text = sql.toUtf8();
