@@ -1,5 +1,7 @@
 #include "scratch/scratchcopy.h"
 
+#include "scratch/privatefile.h"
+
 #include "platform/database.h"
 #include "platform/files.h"
 
@@ -7,8 +9,6 @@
 #include <QFile>
 
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kelm {
@@ -40,12 +40,7 @@ QString copyIntoScratch(const QString &scratchDb, const QString &from)
     // A copy a crash left goes first (a plain file only: anything else under the
     // name is not this copy's, and the new file is then refused).
     removeScratchCopy(scratchDb);
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        throw failed(errno);
-    // Whatever the folder's default access list would add.
-    ::fchmod(fd, 0600);
+    const int fd = createPrivateFile(path);
     int error = 0;
     while (error == 0) {
         const QByteArray chunk = source.read(1 << 16);

@@ -4,6 +4,7 @@
 #include "dialogs/mousepointer.h"
 #include "platform/database.h"
 #include "platform/files.h"
+#include "scratch/privatefile.h"
 #include "scratch/scratchcopy.h"
 
 #include <QApplication>
@@ -255,13 +256,7 @@ void claimScratchDatabase()
 // write; SQLite gives the journal the mode of the database file.
 void makePrivateFile(const QString &path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        throw DbError(ErrSql, QStringLiteral("Не мога да създам временния файл „%1“.\r%2")
-                                  .arg(QDir::toNativeSeparators(path), fileErrorText(errno)));
-    // Whatever the folder's default access list would add.
-    ::fchmod(fd, 0600);
-    ::close(fd);
+    ::close(createPrivateFile(path));
 }
 
 } // namespace
