@@ -1,5 +1,6 @@
 #include "common/currency.h"
 
+#include "platform/database.h"
 #include "platform/numbers.h"
 
 namespace kelm {
@@ -78,6 +79,11 @@ std::optional<Currency> currencyFromCode(const QString &code)
     if (code == QLatin1String("EUR"))
         return Currency::Euro;
     return std::nullopt;
+}
+
+std::optional<Currency> storedCurrency(Connection &conn)
+{
+    return currencyFromCode(conn.scalar(QStringLiteral("SELECT Valuta FROM KelmCfg ORDER BY ID LIMIT 1")).toString());
 }
 
 } // namespace kelm

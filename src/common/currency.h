@@ -50,4 +50,8 @@ QString currencyCode(Currency c);
 // The currency a stored code names; nothing for any other text.
 std::optional<Currency> currencyFromCode(const QString &code);
 
+class Connection;
+// The currency the company row of a database holds now; nothing when it holds none.
+std::optional<Currency> storedCurrency(Connection &conn);
+
 } // namespace kelm

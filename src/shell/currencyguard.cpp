@@ -12,8 +12,7 @@ void installCurrencyGuard()
         // date at start; until then it has no currency to compare.
         if (!conn.columnTypes(QStringLiteral("KelmCfg")).contains(QStringLiteral("valuta")))
             return;
-        const auto stored =
-            currencyFromCode(conn.scalar(QStringLiteral("SELECT Valuta FROM KelmCfg ORDER BY ID LIMIT 1")).toString());
+        const auto stored = storedCurrency(conn);
         if (!stored || *stored == dataCurrency())
             return;
         throw DbError(kErrOtherCurrency,

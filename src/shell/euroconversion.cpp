@@ -21,11 +21,6 @@ namespace kelm {
 
 namespace {
 
-std::optional<Currency> storedCurrency(Connection &conn)
-{
-    return currencyFromCode(conn.scalar(QStringLiteral("SELECT Valuta FROM KelmCfg ORDER BY ID LIMIT 1")).toString());
-}
-
 // A value kept as it is when empty, else converted.
 QVariant converted(const RawRow &r, int col, double (*rule)(double))
 {
