@@ -41,6 +41,7 @@ void setProgramFolder(const QString &folder)
         + QStringLiteral(";Jet OLEDB:Database Password=") + QLatin1String(kDbPassword) + ";";
     gTempConnStr = QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;Data Source=") + gTempDbPath + ";";
     s_dbConfig = readDbConfig(s_folder);
+    setMainDatabaseConfig(s_dbConfig);
 }
 
 QString programFolder()

@@ -14,6 +14,42 @@ QString DbConfig::serverName() const
 
 namespace {
 
+DbConfig &mainConfig()
+{
+    static DbConfig config;
+    return config;
+}
+
+QByteArray &password()
+{
+    static QByteArray p;
+    return p;
+}
+
+} // namespace
+
+void setMainDatabaseConfig(const DbConfig &config)
+{
+    mainConfig() = config;
+}
+
+const DbConfig &mainDatabaseConfig()
+{
+    return mainConfig();
+}
+
+void setServerPassword(const QByteArray &value)
+{
+    password() = value;
+}
+
+QByteArray serverPassword()
+{
+    return password();
+}
+
+namespace {
+
 const QStringList &sslModes()
 {
     static const QStringList modes{QStringLiteral("disable"), QStringLiteral("allow"), QStringLiteral("prefer"),

@@ -44,6 +44,22 @@ DbConfig readDbConfig(const QString &folder);
 // The same from the file's bytes (path only names the file in messages).
 DbConfig parseDbConfig(const QByteArray &text, const QString &path);
 
+// The configuration of the program folder this process works in, set where the
+// folder is set (common/globals.h): whether the main database is Kelm.mdb or a
+// server's. The data layer opens the main database where it says.
+void setMainDatabaseConfig(const DbConfig &config);
+const DbConfig &mainDatabaseConfig();
+
+// The server's password when libpq finds none (~/.pgpass, PGPASSFILE) and the
+// user typed it at start: kept in this process's memory only, never written.
+void setServerPassword(const QByteArray &password);
+QByteArray serverPassword();
+
+// The key of the one writers' lock on the server (pg_advisory_xact_lock): every
+// write transaction of every copy and program takes it first, as a write on
+// Kelm.mdb takes the file's write lock.
+inline constexpr qint64 kServerWriteLockKey = 0x4b454c4d; // "KELM"
+
 // libpq's connection keywords and values for a server configuration (no
 // password: libpq reads ~/.pgpass or PGPASSFILE itself). applicationName names
 // the connecting program in the server's session list.

@@ -1,5 +1,7 @@
 #include "platform/pgschema.h"
 
+#include "platform/pgfunctions.h"
+
 #include <QRegularExpression>
 #include <QVariant>
 
@@ -341,7 +343,8 @@ QString serverType(const SchemaColumn &column)
 
 QStringList serverTableStatements(const ShippedSchema &schema)
 {
-    QStringList out;
+    // The functions first: a CHECK or a default may one day call one.
+    QStringList out = signatureFunctionStatements() + compatibilityFunctionStatements();
     for (const SchemaTable &t : schema.tables) {
         QStringList cols;
         for (const SchemaColumn &c : t.columns) {

@@ -1,0 +1,15 @@
+#include "platform/pgfunctions.h"
+
+namespace kelm {
+
+QStringList signatureFunctionStatements()
+{
+    return {};
+}
+
+QStringList compatibilityFunctionStatements()
+{
+    return {};
+}
+
+} // namespace kelm
