@@ -26,7 +26,9 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <atomic>
 #include <optional>
+#include <thread>
 
 #include <sqlite3.h>
 
@@ -180,6 +182,7 @@ private Q_SLOTS:
     void aRefusedOrFailedRestoreLeavesTheServerAsItWas();
     void aRestoreHoldsTheWritersLock();
     void theYearIsClosedOnTheServer();
+    void aTripSavedDuringTheYearClosingIsNeverLost();
 };
 
 void TestArchiveServer::init()
@@ -483,6 +486,78 @@ void TestArchiveServer::theYearIsClosedOnTheServer()
     QCOMPARE(r.path, QString(copy).replace(QStringLiteral(".arh"), QStringLiteral("-2.arh")));
     QCOMPARE(scalarIn(r.path, QStringLiteral("SELECT ID FROM tabl")).toLongLong(), id);
     QCOMPARE(scalarIn(copy, QStringLiteral("SELECT count(*) FROM tabl")).toByteArray(), trips);
+}
+
+// Another copy of the program saves trips without pause, each under the
+// writers' lock, while the year is closed: every trip whose save was committed
+// is afterwards in the year's copy or still on the server, never lost between
+// the copy and the delete.
+void TestArchiveServer::aTripSavedDuringTheYearClosingIsNeverLost()
+{
+    PG_OR_SKIP();
+    TestDb office;
+    seedOffice(office);
+    QString why;
+    const DbConfig server = moveOntoServer(office, &why);
+    QVERIFY2(why.isEmpty(), qPrintable(why));
+    PgLink pg(server, "test");
+    // A year big enough that its copy takes a while.
+    pg.exec(QStringLiteral("INSERT INTO \"tabl\" (\"Data\", \"Marsh\", \"Klient\", \"km\", \"ton\") "
+                           "SELECT DATE '2026-01-01' + (g % 365), 'Курс ' || g, 'Клиент ' || (g % 50), g, 1.5 "
+                           "FROM generate_series(1, 20000) g"));
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> saved{0};
+    QList<qint64> committed;
+    QString writerFailure; // read once the writer has ended
+    std::atomic<bool> writerFailed{false};
+    std::thread writer([&] {
+        try {
+            PgLink other(server, "other-copy");
+            other.exec(QStringLiteral("SET lock_timeout = '30s'"));
+            while (!stop) {
+                other.exec(QStringLiteral("BEGIN"));
+                other.exec(QStringLiteral("SELECT pg_advisory_xact_lock($1)"), {qint64(kServerWriteLockKey)});
+                const qint64 id = other.scalar(QStringLiteral("INSERT INTO \"tabl\" (\"Marsh\") VALUES ('от другия') "
+                                                              "RETURNING \"ID\""))
+                                      .text.toLongLong();
+                other.exec(QStringLiteral("COMMIT"));
+                committed << id;
+                ++saved;
+            }
+        } catch (const PgError &e) {
+            writerFailure = e.message();
+            writerFailed = true;
+        }
+    });
+    while (saved < 20 && !writerFailed)
+        QThread::msleep(1);
+    const ArchiveResult r = closeYear(QDate(2026, 12, 31));
+    const int savedDuring = saved;
+    while (saved < savedDuring + 20 && !writerFailed)
+        QThread::msleep(1);
+    stop = true;
+    writer.join();
+    QVERIFY2(writerFailure.isEmpty(), qPrintable(writerFailure));
+    QVERIFY2(r.ok, qPrintable(r.message));
+
+    QSet<qint64> kept;
+    {
+        Connection c;
+        c.open(connStrFor(r.path));
+        c.forEachRow(QStringLiteral("SELECT ID FROM tabl"), {}, nullptr,
+                     [&kept](const QVector<QVariant> &row) { kept.insert(row.at(0).toLongLong()); });
+    }
+    QVERIFY(kept.size() > 20000);
+    for (const PgRow &row : pg.query(QStringLiteral("SELECT \"ID\" FROM \"tabl\"")))
+        QVERIFY2(!kept.contains(row.value(0).text.toLongLong()), "a trip both in the copy and in the new year");
+    for (const PgRow &row : pg.query(QStringLiteral("SELECT \"ID\" FROM \"tabl\"")))
+        kept.insert(row.value(0).text.toLongLong());
+    int lost = 0;
+    for (qint64 id : committed)
+        lost += kept.contains(id) ? 0 : 1;
+    QCOMPARE(lost, 0);
+    QVERIFY(committed.size() >= 40);
 }
 
 QTEST_MAIN(TestArchiveServer)
