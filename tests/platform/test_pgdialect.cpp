@@ -12,8 +12,13 @@
 #include "platform/pgmigrate.h"
 #include "platform/pgschema.h"
 #include "platform/sqltokens.h"
+#include "platform/storedvalues.h"
 
 #include <QtTest>
+
+#include <libpq-fe.h>
+
+#include <cmath>
 
 using namespace kelm;
 
@@ -134,9 +139,181 @@ void TestPgDialect::functionsAndOrderHintsAsTheServerHasThem()
              QStringLiteral("SELECT count(*) FROM \"Marsh\" WHERE \"ID\" >= $1 AND \"ListID\" = $2"));
 }
 
+namespace {
+
+// A value as text for the server, as the data layer stores it.
+QByteArray serverText(const QVariant &v)
+{
+    const QVariant s = toStorage(v);
+    if (!s.isValid() || s.isNull())
+        return {};
+    if (s.typeId() == QMetaType::Double)
+        return QByteArray::number(s.toDouble(), 'g', 17);
+    return s.toString().toUtf8();
+}
+
+struct Answer {
+    QStringList fields;
+    QVector<QStringList> rows; // each value as text, "<null>" for Null
+    QString error;
+};
+
+QString shown(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return QStringLiteral("<null>");
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case QMetaType::QDate:
+        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QTime:
+        return v.toTime().toString(QStringLiteral("HH:mm:ss"));
+    case QMetaType::Double:
+        return QString::number(v.toDouble(), 'g', 17);
+    default:
+        return v.toString();
+    }
+}
+
+Answer onFile(Connection &conn, const QString &sql, const QVariantList &params)
+{
+    Answer a;
+    try {
+        conn.forEachRow(sql, params, [&](const QStringList &f) { a.fields = f; },
+                        [&](const QVector<QVariant> &row) {
+                            QStringList r;
+                            for (const QVariant &v : row)
+                                r << shown(v);
+                            a.rows.append(r);
+                        });
+    } catch (const DbError &e) {
+        a.error = e.text();
+    }
+    return a;
+}
+
+Answer onServer(PgLink &pg, const QString &sql, const QVariantList &params)
+{
+    Answer a;
+    QVector<QByteArray> texts;
+    QVector<const char *> values;
+    for (const QVariant &p : params)
+        texts << serverText(p);
+    for (int i = 0; i < params.size(); ++i)
+        values << (texts.at(i).isNull() ? nullptr : texts.at(i).constData());
+    const QByteArray text = toServerSql(sql).toUtf8();
+    PGresult *res = PQexecParams(pg.handle(), text.constData(), int(values.size()), nullptr, values.constData(),
+                                 nullptr, nullptr, 0);
+    const ExecStatusType st = PQresultStatus(res);
+    if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK) {
+        a.error = QString::fromUtf8(PQresultErrorMessage(res)) + QStringLiteral(" in ") + QString::fromUtf8(text);
+        PQclear(res);
+        return a;
+    }
+    for (int c = 0; c < PQnfields(res); ++c)
+        a.fields << QString::fromUtf8(PQfname(res, c));
+    for (int r = 0; r < PQntuples(res); ++r) {
+        QStringList row;
+        for (int c = 0; c < PQnfields(res); ++c)
+            row << (PQgetisnull(res, r, c) ? QStringLiteral("<null>") : QString::fromUtf8(PQgetvalue(res, r, c)));
+        a.rows.append(row);
+    }
+    PQclear(res);
+    return a;
+}
+
+bool sameValue(const QString &a, const QString &b)
+{
+    if (a == b)
+        return true;
+    bool okA = false, okB = false;
+    const double x = a.toDouble(&okA), y = b.toDouble(&okB);
+    if (!okA || !okB)
+        return false;
+    return x == y || std::fabs(x - y) <= 1e-12 * std::max(std::fabs(x), std::fabs(y));
+}
+
+// Empty when both answers are alike: the same fields where SQLite names a
+// column by a plain name, the same rows, in the same order where the statement
+// orders them (else as sets).
+QString difference(Answer file, Answer server, bool ordered)
+{
+    if (!file.error.isEmpty() || !server.error.isEmpty())
+        return QStringLiteral("file: %1 server: %2").arg(file.error, server.error);
+    if (file.fields.size() != server.fields.size())
+        return QStringLiteral("fields %1 / %2").arg(file.fields.join(','), server.fields.join(','));
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    for (int i = 0; i < file.fields.size(); ++i)
+        if (plain.match(file.fields.at(i)).hasMatch() && file.fields.at(i) != server.fields.at(i))
+            return QStringLiteral("field %1 named %2 on the server").arg(file.fields.at(i), server.fields.at(i));
+    if (!ordered) {
+        auto key = [](const QStringList &r) {
+            QStringList k;
+            for (const QString &v : r) {
+                bool ok = false;
+                const double d = v.toDouble(&ok);
+                k << (ok ? QString::number(d, 'g', 12) : v);
+            }
+            return k.join(QChar(1));
+        };
+        std::sort(file.rows.begin(), file.rows.end(), [&](auto &a, auto &b) { return key(a) < key(b); });
+        std::sort(server.rows.begin(), server.rows.end(), [&](auto &a, auto &b) { return key(a) < key(b); });
+    }
+    if (file.rows.size() != server.rows.size())
+        return QStringLiteral("%1 rows / %2 rows").arg(file.rows.size()).arg(server.rows.size());
+    for (int r = 0; r < file.rows.size(); ++r)
+        for (int c = 0; c < file.rows.at(r).size(); ++c)
+            if (!sameValue(file.rows.at(r).at(c), server.rows.at(r).at(c)))
+                return QStringLiteral("row %1: %2 / %3")
+                    .arg(r)
+                    .arg(file.rows.at(r).join(QStringLiteral(" | ")), server.rows.at(r).join(QStringLiteral(" | ")));
+    return {};
+}
+
+} // namespace
+
 void TestPgDialect::compatibilityFunctionsGiveSqlitesResults()
 {
-    QSKIP("below");
+    PG_OR_SKIP();
+    TestDb file;
+    const DbConfig server = pgtest::newDatabase(true);
+    PgLink pg(server, "test");
+    // TOTAL over no rows, over Nulls only, over integers; ROUND of halves, of
+    // negative halves, of a double whose decimal digits end in 5, of an integer,
+    // with digits below 0 and past 30, and of Null.
+    const QStringList exprs{
+        QStringLiteral("(SELECT TOTAL(ton) FROM tabl)"),
+        QStringLiteral("(SELECT TOTAL(ton) FROM tabl WHERE ton IS NULL)"),
+        QStringLiteral("(SELECT TOTAL(ID) FROM Users)"),
+        QStringLiteral("(SELECT TOTAL(km) FROM tabl)"),
+        QStringLiteral("ROUND(CAST(? AS REAL))"),
+        QStringLiteral("ROUND(CAST(? AS REAL), 2)"),
+        QStringLiteral("ROUND(CAST(? AS REAL), 1)"),
+        QStringLiteral("ROUND(CAST(? AS REAL), -1)"),
+        QStringLiteral("ROUND(CAST(? AS REAL), 40)"),
+        QStringLiteral("(SELECT ROUND(km, 1) FROM tabl WHERE km=3)"),
+        QStringLiteral("(SELECT ROUND(km) FROM tabl WHERE km=3)"),
+    };
+    const QList<double> numbers{0.5, -0.5, 1.5, 2.5, -2.5, 2.675, 1.005, 0.125, -0.125, 1234567.891, 0.49999999999999994,
+                                 1e17, -3.0, 0.0};
+    file.exec(QStringLiteral("INSERT INTO tabl (km, ton) VALUES (3, NULL)"));
+    pg.exec(QStringLiteral("INSERT INTO \"tabl\" (\"km\", \"ton\") VALUES (3, NULL)"));
+    int compared = 0;
+    for (const QString &e : exprs) {
+        const bool takesNumber = e.contains(QLatin1Char('?'));
+        for (const double x : takesNumber ? numbers : QList<double>{0.0}) {
+            const QVariantList params = takesNumber ? QVariantList{x} : QVariantList{};
+            const QString sql = QStringLiteral("SELECT ") + e;
+            const QString d = difference(onFile(file.conn(), sql, params), onServer(pg, sql, params), true);
+            QVERIFY2(d.isEmpty(), qPrintable(sql + QStringLiteral(" with ") + QString::number(x, 'g', 17) + ": " + d));
+            ++compared;
+        }
+    }
+    QVERIFY(compared > 70);
+    // Null in, Null out.
+    const Answer nulls = onServer(pg, QStringLiteral("SELECT ROUND(CAST(? AS REAL), 2), ROUND(?)"), {QVariant(), QVariant()});
+    QCOMPARE(nulls.rows.value(0), (QStringList{"<null>", "<null>"}));
 }
 
 void TestPgDialect::programStatementsGiveTheSameRowsOnBothEngines()
