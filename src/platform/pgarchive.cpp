@@ -279,7 +279,8 @@ void replaceServerData(PgLink &pg, const DbConfig &config, const QString &path, 
                 lines << offenders.at(i).text();
             if (offenders.size() > kListedOffenders)
                 lines << QStringLiteral("...");
-            throw DbError(ErrSql, QStringLiteral("„%1“ съдържа %2 стойности, които базата на сървъра не приема:\r%3")
+            throw DbError(ErrSql, QStringLiteral("„%1“ съдържа %2 стойности, които базата на сървъра не "
+                                                 "приема:\r%3\rДанните не са променени.")
                                       .arg(shownPath)
                                       .arg(offenders.size())
                                       .arg(lines.join(QLatin1Char('\r'))));

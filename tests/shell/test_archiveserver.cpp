@@ -486,6 +486,20 @@ void TestArchiveServer::theYearIsClosedOnTheServer()
     QCOMPARE(r.path, QString(copy).replace(QStringLiteral(".arh"), QStringLiteral("-2.arh")));
     QCOMPARE(scalarIn(r.path, QStringLiteral("SELECT ID FROM tabl")).toLongLong(), id);
     QCOMPARE(scalarIn(copy, QStringLiteral("SELECT count(*) FROM tabl")).toByteArray(), trips);
+
+    // The other kept copy (the leva data before the euro) is written from the
+    // server as well, never in place of one already there.
+    Connection notUsed;
+    const QString leva = levaCopyPath();
+    writeNewCopy(notUsed, leva);
+    QCOMPARE(differences(leva, pg), QString());
+    bool refused = false;
+    try {
+        writeNewCopy(notUsed, leva);
+    } catch (const DbError &) {
+        refused = true;
+    }
+    QVERIFY(refused);
 }
 
 // Another copy of the program saves trips without pause, each under the
