@@ -198,6 +198,9 @@ void exportServerData(PgLink &pg, const DbConfig &config, const QString &target)
         const QString built = dir.filePath(QStringLiteral("archive.db"));
         createDatabaseFromSchema(built);
         BuiltFile file(built);
+        // A scratch file: a crash loses it and nothing else, so no journal and no
+        // syncs; a cache that holds the indexes being filled.
+        file.exec(QStringLiteral("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-65536"));
         file.exec(QStringLiteral("BEGIN"));
         // The rows a new database ships with give way to the server's.
         for (const SchemaTable &t : schema.tables)
