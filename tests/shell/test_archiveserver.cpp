@@ -10,6 +10,7 @@
 #include "common/globals.h"
 #include "dialogs/messages.h"
 #include "platform/database.h"
+#include "platform/lockwait.h"
 #include "platform/pgarchive.h"
 #include "platform/pgcopy.h"
 #include "platform/pglink.h"
@@ -183,6 +184,7 @@ private Q_SLOTS:
     void aRestoreHoldsTheWritersLock();
     void theYearIsClosedOnTheServer();
     void aTripSavedDuringTheYearClosingIsNeverLost();
+    void aWaitInVainForAnotherCopyChangesNothing();
 };
 
 void TestArchiveServer::init()
@@ -195,6 +197,7 @@ void TestArchiveServer::cleanup()
     setBeforeRestoreHandler(nullptr);
     setCompanyChangedHandler(nullptr);
     setMainDatabaseConfig(DbConfig());
+    setLockWaitLimit(10000);
     QCOMPARE(QApplication::overrideCursor(), nullptr);
 }
 
@@ -572,6 +575,56 @@ void TestArchiveServer::aTripSavedDuringTheYearClosingIsNeverLost()
         lost += kept.contains(id) ? 0 : 1;
     QCOMPARE(lost, 0);
     QVERIFY(committed.size() >= 40);
+}
+
+// Another copy holds the writers' lock past the wait: the year closing and the
+// restore end with the lock's own sentence, and nothing changed.
+void TestArchiveServer::aWaitInVainForAnotherCopyChangesNothing()
+{
+    PG_OR_SKIP();
+    TestDb pc;
+    addTrip(pc, QStringLiteral("от архива"));
+    const QString archive = pc.folder() + QStringLiteral("/а.abd");
+    QVERIFY(archiveSaveTo(archive).ok);
+    TestDb office;
+    seedOffice(office);
+    QString why;
+    const DbConfig server = moveOntoServer(office, &why);
+    QVERIFY2(why.isEmpty(), qPrintable(why));
+    PgLink pg(server, "test");
+    const QByteArray before = serverFingerprint(pg);
+    setLockWaitLimit(300);
+
+    PgLink other(server, "other-copy");
+    other.exec(QStringLiteral("BEGIN"));
+    other.exec(QStringLiteral("SELECT pg_advisory_xact_lock($1)"), {qint64(kServerWriteLockKey)});
+    const QString waited = QStringLiteral("3218:Друг потребител записва в базата данни в момента. Опитайте отново след малко.");
+    {
+        MessageCapture cap;
+        cap.answers = {true};
+        mnuNewPer(nullptr);
+        QCOMPARE(cap.lastCaption(), QStringLiteral("ГРЕШКА!"));
+        QVERIFY2(cap.lastText().startsWith(QStringLiteral("Курсовете не са изтрити.")) && cap.lastText().contains(waited),
+                 qPrintable(cap.lastText()));
+        QCOMPARE(QDir(office.folder()).entryList({QStringLiteral("*.arh*")}, QDir::Files), QStringList());
+    }
+    {
+        MessageCapture cap;
+        cap.answers = {true};
+        answerFileDialog(archive);
+        mnuDiskZar(nullptr);
+        QCOMPARE(cap.lastCaption(), QStringLiteral("ВНИМАНИЕ!"));
+        QVERIFY2(cap.lastText().startsWith(QStringLiteral("Архивът „%1“ не може да бъде зареден.\r").arg(archive))
+                     && cap.lastText().contains(waited),
+                 qPrintable(cap.lastText()));
+    }
+    QCOMPARE(serverFingerprint(pg), before);
+    other.exec(QStringLiteral("ROLLBACK"));
+    // Once the other copy let go, both go through.
+    const ArchiveResult r = closeYear(QDate::currentDate());
+    QVERIFY2(r.ok, qPrintable(r.message));
+    QVERIFY2(archiveRestoreFrom(archive).ok, "restore");
+    QCOMPARE(differences(archive, pg), QString());
 }
 
 QTEST_MAIN(TestArchiveServer)
