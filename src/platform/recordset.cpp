@@ -93,11 +93,11 @@ void Recordset::load()
             m_keyCol = types.contains(QStringLiteral("id")) ? QStringLiteral("ID") : QStringLiteral("rowid");
             // Rows by their keys: a paged recordset's pages, and a row read
             // again after a refused write. The text, the keys' marks and ")".
-            m_pageSql = QStringLiteral("SELECT \"%1\".%2 AS %3, %4 FROM %1 WHERE \"%1\".%2 IN (")
+            m_pageSql = QStringLiteral("SELECT \"%1\".\"%2\" AS %3, %4 FROM %1 WHERE \"%1\".\"%2\" IN (")
                             .arg(table, m_keyCol, QLatin1String(kKeyAlias), cols);
             if (!orderByNumberRe.match(rest).hasMatch() && loadPaged(table, rest))
                 return;
-            sql = QStringLiteral("SELECT \"%1\".%2 AS %3, %4 FROM %5%6")
+            sql = QStringLiteral("SELECT \"%1\".\"%2\" AS %3, %4 FROM %5%6")
                       .arg(table, m_keyCol, QLatin1String(kKeyAlias), cols, table, rest);
         }
     }
@@ -175,7 +175,7 @@ bool Recordset::loadPaged(const QString &table, const QString &rest)
         if (const DbError e = st.error(); e.number() == ErrLocked)
             throw e;
     };
-    const auto keys = m_conn->prepare(QStringLiteral("SELECT \"%1\".%2 FROM %1%3").arg(table, m_keyCol, rest));
+    const auto keys = m_conn->prepare(QStringLiteral("SELECT \"%1\".\"%2\" FROM %1%3").arg(table, m_keyCol, rest));
     if (!keys->ok())
         toldIfLocked(*keys);
     if (!keys->ok() || keys->columnCount() != 1)
