@@ -214,6 +214,8 @@ void PgConnection::connect()
         m_conn = nullptr;
         throw e;
     }
+    // The server's notices (English, and for no one) are not printed.
+    PQsetNoticeProcessor(m_conn, [](void *, const char *) {}, nullptr);
     try {
         setUpSession();
     } catch (...) {
@@ -427,7 +429,8 @@ void PgConnection::rollback() noexcept
         return; // the server rolls back what a lost session had not committed
     while (PGresult *left = PQgetResult(m_conn))
         PQclear(left);
-    PQclear(PQexec(m_conn, "ROLLBACK"));
+    if (PQtransactionStatus(m_conn) != PQTRANS_IDLE)
+        PQclear(PQexec(m_conn, "ROLLBACK"));
 }
 
 std::unique_ptr<BackendQuery> PgConnection::run(const QString &sql, const QVariantList &params, bool)

@@ -10,16 +10,20 @@
 #include "platform/database.h"
 #include "platform/dbconfig.h"
 #include "platform/lockwait.h"
+#include "platform/pgerrors.h"
 #include "platform/pgfunctions.h"
 #include "platform/pglink.h"
 #include "platform/recordset.h"
 
+#include <QApplication>
 #include <QDate>
 #include <QTemporaryDir>
 #include <QTime>
 #include <QtTest>
 
 #include <climits>
+
+#include <sqlite3.h>
 
 using namespace kelm;
 
@@ -31,6 +35,8 @@ private Q_SLOTS:
     void rowsAreWrittenOnlyAsRead();
     void rollbackPutsTheRowsBack();
     void oneWriterAtATime();
+    void theWaitPaintsTheWindows();
+    void serverFailuresAreToldAsTheFilesAre();
     void lostConnectionIsToldAndNothingHalfWritten();
     void unreachableServerIsToldInBulgarian();
 };
@@ -341,6 +347,134 @@ void TestPgBackend::oneWriterAtATime()
     QCOMPARE(two.execute(QStringLiteral("UPDATE tabl SET km=km+1")), 2);
     two.commitTrans();
     QCOMPARE(one.scalar(QStringLiteral("SELECT sum(km) FROM tabl")).toLongLong(), 5000000016LL);
+}
+
+void TestPgBackend::theWaitPaintsTheWindows()
+{
+    PG_OR_SKIP();
+    setLockWaitLimit(1000);
+    ServerFolder server(pgtest::newDatabase(true));
+    Connection conn;
+    server.open(conn);
+    // Another program holds the writers' lock.
+    PgLink other(server.config, "kelm-tests");
+    other.exec(QStringLiteral("BEGIN"));
+    other.exec(QStringLiteral("SELECT pg_advisory_xact_lock($1)"), {kServerWriteLockKey});
+
+    QWidget window;
+    window.resize(200, 100);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    struct PaintWatch : QObject {
+        int paints = 0, underWaitPointer = 0;
+        std::function<void()> onPaint;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::Paint) {
+                ++paints;
+                const QCursor *c = QApplication::overrideCursor();
+                underWaitPointer += c && c->shape() == Qt::WaitCursor;
+                if (onPaint)
+                    onPaint();
+            }
+            return false;
+        }
+    } watch;
+    window.installEventFilter(&watch);
+    QCoreApplication::processEvents();
+    watch.paints = 0;
+
+    // Past the wait: told, the windows painted meanwhile under the wait pointer.
+    try {
+        conn.beginTrans();
+        QFAIL("the lock held by another was had");
+    } catch (const DbError &e) {
+        QCOMPARE(e.text(), lockedError().text());
+    }
+    QVERIFY2(watch.paints > 5, qPrintable(QString::number(watch.paints)));
+    QCOMPARE(watch.underWaitPointer, watch.paints);
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+    // The wait given up left nothing behind on the server: no statement of
+    // this copy still waits for the lock.
+    QCOMPARE(other.scalar(QStringLiteral("SELECT count(*) FROM pg_locks l JOIN pg_stat_activity a ON a.pid=l.pid "
+                                         "WHERE l.locktype='advisory' AND NOT l.granted "
+                                         "AND a.application_name='trevalon'"))
+                 .text,
+             QByteArray("0"));
+
+    // The other is done during the next wait: the lock is had.
+    watch.paints = 0;
+    watch.onPaint = [&] {
+        if (watch.paints == 3)
+            other.exec(QStringLiteral("COMMIT"));
+    };
+    conn.beginTrans();
+    QVERIFY(watch.paints >= 3);
+    QVERIFY(conn.inTransaction());
+    conn.execute(QStringLiteral("INSERT INTO \"Firms\" (\"SrName\") VALUES ('след чакане')"));
+    conn.commitTrans();
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+    QCOMPARE(other.scalar(QStringLiteral("SELECT count(*) FROM \"Firms\"")).text, QByteArray("1"));
+}
+
+void TestPgBackend::serverFailuresAreToldAsTheFilesAre()
+{
+    PG_OR_SKIP();
+    ServerFolder server(pgtest::newDatabase(true));
+    Connection conn;
+    server.open(conn);
+    TestDb file;
+    Connection &local = file.conn();
+    setProgramFolder(server.dir.path());
+
+    // A broken constraint: the file's sentence, not the server's English.
+    auto failure = [](Connection &c, const QString &sql) {
+        try {
+            c.execute(sql);
+        } catch (const DbError &e) {
+            return e;
+        }
+        return DbError(0, QString());
+    };
+    for (Connection *c : {&conn, &local})
+        c->execute(QStringLiteral("INSERT INTO shof (kod, ime) VALUES ('007', 'Д''Арк')"));
+    const QString twice = QStringLiteral("INSERT INTO shof (kod, ime) VALUES ('007', 'втори')");
+    const DbError onServer = failure(conn, twice);
+    QCOMPARE(onServer.text(), failure(local, twice).text());
+    QCOMPARE(onServer.number(), int(ErrSql));
+
+    // A save a failed statement spoilt is never taken for written.
+    conn.beginTrans();
+    conn.execute(QStringLiteral("INSERT INTO shof (kod, ime) VALUES ('008', 'трети')"));
+    QCOMPARE(failure(conn, twice).number(), int(ErrSql));
+    try {
+        conn.commitTrans();
+        QFAIL("a spoilt save was reported written");
+    } catch (const DbError &e) {
+        QCOMPARE(e.number(), int(ErrSql));
+    }
+    QVERIFY(!conn.inTransaction());
+    QCOMPARE(conn.scalar(QStringLiteral("SELECT count(*) FROM shof WHERE kod='008'")).toInt(), 0);
+
+    // Each state the server answers with, told as the program tells it.
+    const DbConfig &cfg = server.config;
+    for (const char *state : {"55P03", "57014", "40001", "40P01"})
+        QCOMPARE(pgError(state, false, cfg).text(), lockedError().text());
+    for (const char *state : {"08006", "08001", "57P01", "57P02", "57P03", "28P01", "28000", "3D000"}) {
+        const DbError e = pgError(state, false, cfg);
+        QCOMPARE(e.number(), int(ErrServer));
+        QVERIFY2(e.description().contains(cfg.serverName()), state);
+    }
+    QCOMPARE(pgError(QByteArray(), true, cfg).number(), int(ErrServer));
+    QCOMPARE(pgError("23503", false, cfg).text(), onServer.text());
+    QCOMPARE(pgError("22P02", false, cfg).text(), sqliteError(SQLITE_MISMATCH).text());
+    // Whatever else the server says, no English reaches the user.
+    static const QRegularExpression english(QStringLiteral("[A-Za-z]{3,}"));
+    for (const char *state : {"42601", "42P01", "XX000", "25P02", "22001", "53100", "42501"}) {
+        const DbError e = pgError(state, false, cfg);
+        QVERIFY2(!QString(e.description()).remove(cfg.serverName()).contains(english),
+                 qPrintable(e.description()));
+    }
 }
 
 void TestPgBackend::lostConnectionIsToldAndNothingHalfWritten()
