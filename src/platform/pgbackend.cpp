@@ -297,17 +297,31 @@ PgConnection::Prepared PgConnection::prepared(const QString &sql)
     if (it != m_prepared.constEnd() && m_conn && PQstatus(m_conn) == CONNECTION_OK)
         return it.value();
     ensureConnected();
+    // A statement the server cannot prepare spoils the transaction it is
+    // prepared in; on a file it fails alone, and the data layer tries another
+    // way (a recordset read whole): so inside a transaction it is prepared
+    // behind a savepoint.
+    const bool inTransaction = PQtransactionStatus(m_conn) == PQTRANS_INTRANS;
+    if (inTransaction)
+        command("SAVEPOINT kelm_prepare");
     Prepared p;
     p.name = "kelm" + QByteArray::number(++m_nextName);
     const QByteArray text = toServerSql(sql).toUtf8();
     PGresult *res = PQprepare(m_conn, p.name.constData(), text.constData(), 0, nullptr);
-    if (!res || PQresultStatus(res) != PGRES_COMMAND_OK)
-        fail(res);
-    PQclear(res);
-    res = PQdescribePrepared(m_conn, p.name.constData());
-    if (!res || PQresultStatus(res) != PGRES_COMMAND_OK)
-        fail(res);
+    if (res && PQresultStatus(res) == PGRES_COMMAND_OK) {
+        PQclear(res);
+        res = PQdescribePrepared(m_conn, p.name.constData());
+    }
+    if (!res || PQresultStatus(res) != PGRES_COMMAND_OK) {
+        const DbError e = pgError(m_conn, res, m_config);
+        PQclear(res);
+        if (inTransaction && PQstatus(m_conn) == CONNECTION_OK)
+            PQclear(PQexec(m_conn, "ROLLBACK TO SAVEPOINT kelm_prepare; RELEASE SAVEPOINT kelm_prepare"));
+        throw e;
+    }
     p.description.reset(res, PQclear);
+    if (inTransaction)
+        command("RELEASE SAVEPOINT kelm_prepare");
     return m_prepared.insert(sql, p).value();
 }
 

@@ -182,8 +182,9 @@ bool Recordset::loadPaged(const QString &table, const QString &rest)
         return false;
     if (!keys->bind(m_params))
         return false;
-    // The field names come from the page query itself, before any key is read.
-    const auto probe = m_conn->prepare(m_pageSql + QLatin1Char(')'));
+    // The field names come from the page query itself, before any key is read
+    // (a list of no key is written so that every engine takes it).
+    const auto probe = m_conn->prepare(m_pageSql + QStringLiteral("NULL)"));
     if (!probe->ok()) {
         toldIfLocked(*probe);
         return false;

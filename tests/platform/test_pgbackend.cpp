@@ -163,6 +163,12 @@ void TestPgBackend::readsAndWritesAsTheFileDoes()
     b.open(conn, QString::fromLatin1(kTripColumns) + QStringLiteral(" ORDER BY \"ID\""));
     QCOMPARE(b.recordCount(), 2);
     QCOMPARE(typedRows(b), typedRows(a));
+    // The session as the engine sets it up.
+    QCOMPARE(conn.scalar(QStringLiteral("SELECT current_setting('application_name') || ' ' || "
+                                        "current_setting('DateStyle') || ' ' || "
+                                        "current_setting('idle_in_transaction_session_timeout') || ' ' || "
+                                        "current_setting('client_encoding')")),
+             QVariant(QStringLiteral("trevalon ISO, YMD 1min UTF8")));
     QCOMPARE(b.value(0, QStringLiteral("Klient")), QVariant(QStringLiteral("Д'Арк ООД")));
     QCOMPARE(b.value(0, QStringLiteral("ton")).toDouble(), 0.1 + 0.2);
     QCOMPARE(b.value(0, QStringLiteral("Tarifa")).toDouble(), 1e-7);
@@ -219,6 +225,21 @@ void TestPgBackend::rowsAreWrittenOnlyAsRead()
     server.open(one);
     server.open(two);
     addTrips(one);
+
+    // Inside a save, a recordset is read (by pages) and a statement the server
+    // cannot take fails alone, as on the file: the save goes on and is written.
+    two.beginTrans();
+    {
+        Recordset inside;
+        inside.open(two, QString::fromLatin1(kTripColumns) + QStringLiteral(" ORDER BY \"ID\""));
+        QCOMPARE(inside.recordCount(), 2);
+        QVERIFY_THROWS_EXCEPTION(DbError, two.execute(QStringLiteral("SELECT no_such_column FROM tabl")));
+        inside.moveFirst();
+        inside.setValue(QStringLiteral("kod"), QStringLiteral("007"));
+        inside.update();
+    }
+    two.commitTrans();
+    QCOMPARE(one.scalar(QStringLiteral("SELECT count(*) FROM tabl WHERE kod='007'")).toInt(), 1);
 
     const QString sql = QString::fromLatin1(kTripColumns) + QStringLiteral(" ORDER BY \"ID\"");
     Recordset mine, theirs;
