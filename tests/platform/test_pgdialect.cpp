@@ -214,6 +214,8 @@ Answer onServer(PgLink &pg, const QString &sql, const QVariantList &params)
         PQclear(res);
         return a;
     }
+    if (st == PGRES_COMMAND_OK)
+        a.rows.append({QString::fromLatin1(PQcmdTuples(res))});
     for (int c = 0; c < PQnfields(res); ++c)
         a.fields << QString::fromUtf8(PQfname(res, c));
     for (int r = 0; r < PQntuples(res); ++r) {
@@ -272,6 +274,18 @@ QString difference(Answer file, Answer server, bool ordered)
                     .arg(r)
                     .arg(file.rows.at(r).join(QStringLiteral(" | ")), server.rows.at(r).join(QStringLiteral(" | ")));
     return {};
+}
+
+// A write on the file, answered as the number of rows it changed.
+Answer writeOnFile(Connection &conn, const QString &sql, const QVariantList &params)
+{
+    Answer a;
+    try {
+        a.rows.append({QString::number(conn.execute(sql, params))});
+    } catch (const DbError &e) {
+        a.error = e.text();
+    }
+    return a;
 }
 
 } // namespace
@@ -608,6 +622,100 @@ void TestPgDialect::programStatementsGiveTheSameRowsOnBothEngines()
         ++compared;
     }
     QCOMPARE(compared, int(reads.size()));
+
+    // Writes: each changes as many rows on both, and leaves its table alike.
+    const QDate today(2026, 3, 15);
+    const QTime now(9, 8, 7);
+    const QString none = QStringLiteral("0000000000");
+    struct Write {
+        const char *from;
+        const char *table;
+        QString sql;
+        QVariantList params;
+    };
+    const QList<Write> writes{
+        {"stock", "Nalich", QStringLiteral("INSERT INTO Nalich (Name, Edin, Broi, DateMod, TimeMod) VALUES (?, ?, ?, ?, ?)"),
+         {"Д'Арк ООД", 1.5, 2.0, today, now}},
+        {"stock", "Nalich", QStringLiteral("UPDATE Nalich SET Broi=COALESCE(Broi, 0)+?, Edin=?, DateMod=?, TimeMod=? WHERE ID=?"),
+         {0.1, 2.75, today, now, 1}},
+        {"stock", "Sklad", QStringLiteral("UPDATE Sklad SET Ostat=0, Lipsa=1 WHERE ID=?"), {1}},
+        {"stock", "Sklad", QStringLiteral("UPDATE Sklad SET Ostat=? WHERE ID=?"), {0.5, 2}},
+        {"stock", "Nalich", QStringLiteral("UPDATE Nalich SET Broi=CASE WHEN abs(Broi-?)<? THEN 0 ELSE Broi-? END "
+                                           "WHERE ID=(SELECT ID FROM Nalich WHERE Name=? ORDER BY ID LIMIT 1)"),
+         {4.0, 1e-9, 4.0, "100%_чист"}},
+        {"stock", "Sklad", QStringLiteral("INSERT INTO Sklad (Data, DocVid, DocNom, Name, Kol, Edin, Suma, VidKol, Lipsa, "
+                                          "Ostat, DateMod, TimeMod) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+         {today, "Фактура", "0000000123", "C:\\Път\\", 1.0, 0.1, 0.1, "P", false, 1.0, QVariant(), now}},
+        {"stock", "Sklad", QStringLiteral("UPDATE Sklad SET Ostat=?, Lipsa=? WHERE ID=?"), {0.0, true, 3}},
+        {"stock", "Nalich", QStringLiteral("UPDATE Nalich SET Broi=?, Edin=? WHERE ID=(SELECT ID FROM Nalich WHERE Name=? "
+                                           "ORDER BY ID LIMIT 1)"), {7.0, 3.5, "масло"}},
+        {"stock", "Nalich", QStringLiteral("UPDATE Nalich SET Broi=? WHERE ID=(SELECT ID FROM Nalich WHERE Name=? "
+                                           "ORDER BY ID LIMIT 1)"), {8.0, "Масло"}},
+        {"stockineuro", "Sklad", QStringLiteral("UPDATE Sklad SET Edin=?, Suma=? WHERE ID=?"), {1.27, 12.7, 1}},
+        {"stockineuro", "Nalich", QStringLiteral("UPDATE Nalich SET Edin=? WHERE ID=?"), {1.28, 2}},
+        {"firms", "Firms", QStringLiteral("INSERT INTO Firms (SrName, SrAdres, SrCity, SrCountry) VALUES (?, ?, ?, ?)"),
+         {"Д'Арк ООД", "C:\\Път\\", "100%_чист", QVariant()}},
+        {"tripsave", "tabl", QStringLiteral("INSERT INTO tabl (Data, kola, kod, Marsh, Klient, Tovar, km, ton, Tarifa, bruto, "
+                                            "procent, neto, plat, Fakt, NomFakt, Doc) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                                            "?, ?, ?, ?, ?, ?)"),
+         {today, car, "002", "Ямбол", "Д'Арк ООД", "100%_чист", 12, 1.5, 0.1, 1.8, 0.36, 1.44, false, false, none, false}},
+        {"adminpassword", "Users", QStringLiteral("UPDATE Users SET Password=? WHERE Ime=? AND Vid='A'"),
+         {"Д'Арк\\1", "Ана"}},
+        {"euroconversion", "Tarifi", QStringLiteral("UPDATE Tarifi SET Trf_20=?, \"Trf_20-30\"=?, \"Trf_30-50\"=?, "
+                                                    "\"Trf_50-100\"=?, \"Trf_100-200\"=?, Trf_200=? WHERE ID=?"),
+         {0.05, 0.049, 0.046, 0.044, 0.043, 0.041, 1}},
+        {"euroconversion", "tabl", QStringLiteral("UPDATE tabl SET Tarifa=?, bruto=?, procent=?, neto=? WHERE ID=?"),
+         {0.0639, 547.99, 109.6, 438.39, 1}},
+        {"euroconversion", "ExternalKurs", QStringLiteral("UPDATE ExternalKurs SET TotalP=?, TotalR=? WHERE ID=?"),
+         {631.22, QVariant(), 2}},
+        {"euroconversion", "RowdList", QStringLiteral("UPDATE RowdList SET CenaN=?, CenaM=? WHERE ID=?"), {1.2573, 6.39, 1}},
+        {"euroconversion", "KelmCfg", QStringLiteral("UPDATE KelmCfg SET Valuta=?"), {"EUR"}},
+        {"invoicing", "tabl", QStringLiteral("UPDATE tabl SET Fakt=1, NomFakt=?, DateMod=?, TimeMod=? WHERE ID=? AND "
+                                             "(COALESCE(Fakt,0)=0 OR NomFakt=?)"),
+         {"0000000010", today, now, 4, none}},
+        {"invoicing", "tabl", QStringLiteral("UPDATE tabl SET Fakt=0, NomFakt=?, DateMod=?, TimeMod=? WHERE ID=? AND "
+                                             "(COALESCE(Fakt,0)=0 OR NomFakt=?)"),
+         {none, today, now, 5, none}},
+        {"invoicing", "tabl", QStringLiteral("UPDATE tabl SET Fakt=?, NomFakt=?, DateMod=?, TimeMod=? WHERE ID=? AND NomFakt=?"),
+         {true, "0000000011", today, now, 6, "0000000007"}},
+        {"rowdlistrules", "Marsh", QStringLiteral("UPDATE Marsh SET MarshID=? WHERE MarshID=?"), {"0000000045", "0000000044"}},
+        {"rowdlistrules", "Marsh", QStringLiteral("DELETE FROM Marsh WHERE MarshID=? AND NOT EXISTS "
+                                                  "(SELECT 1 FROM RowdList WHERE ListID=?)"), {"0000000045", "0000000045"}},
+        {"rowdlistrules", "Marsh", QStringLiteral("INSERT INTO Marsh (MarshID, Marshrut, KM, Ton, Koef, RazhN) "
+                                                  "VALUES (?, ?, ?, ?, ?, ?)"),
+         {"0000000043", "Д'Арк - Ямбол", 33.0, 2.5, QVariant(), 9.9}},
+        {"rowdlistrules", "RowdList", QStringLiteral("UPDATE RowdList SET SumKM=?, SumRazhN=? WHERE ListID=?"),
+         {233.0, 69.9, "0000000043"}},
+        {"rowdlistrules", "Marsh", QStringLiteral("DELETE FROM Marsh WHERE MarshID=?"), {"0000000043"}},
+        {"plistrules", "Sklad", QStringLiteral("INSERT INTO Sklad (DocVid, DocNom, Data, Name, Kol, Edin, Suma, VidKol, Lipsa, "
+                                               "Ostat) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+         {"Пътен лист", "0000000043", today, "Нафта", 80.0, 2.4, 192.0, "P", true, 0.0}},
+        {"plistrules", "Sklad", QStringLiteral("DELETE FROM Sklad WHERE DocNom=? AND Name IN (?, ?) AND "
+                                               "((VidKol='P' AND DocVid=?) OR (VidKol='R' AND DocVid=?))"),
+         {"0000000043", "Нафта", "Масло", "Пътен лист", car}},
+        {"plistrules", "Marsh", QStringLiteral("UPDATE Marsh SET ListID=? WHERE ListID=?"), {"0000000050", QVariant()}},
+        {"plistrules", "Marsh", QStringLiteral("DELETE FROM Marsh WHERE ListID=? AND NOT EXISTS "
+                                               "(SELECT 1 FROM RowdList WHERE ListID=?)"), {"0000000050", "0000000050"}},
+        {"plistrules", "Marsh", QStringLiteral("DELETE FROM Marsh WHERE ListID=?"), {"0000000050"}},
+        {"recordset", "Firms", QStringLiteral("INSERT INTO \"Firms\" DEFAULT VALUES"), {}},
+        {"recordset", "tabl", QStringLiteral("INSERT INTO \"tabl\" (\"kola\", \"Data\", \"Klient\") VALUES (?, ?, ?)"),
+         {"Св 0003", today, "Ана"}},
+        {"archive", "tabl", QStringLiteral("DELETE FROM tabl"), {}},
+    };
+    for (const Write &w : writes) {
+        const QString where = QString::fromLatin1(w.from) + QStringLiteral(": ") + w.sql + QStringLiteral("\n  ")
+            + toServerSql(w.sql) + QStringLiteral("\n  ");
+        QString d = difference(writeOnFile(conn, w.sql, w.params), onServer(pg, w.sql, w.params), true);
+        QVERIFY2(d.isEmpty(), qPrintable(where + d));
+        const QString all = QStringLiteral("SELECT * FROM %1").arg(QString::fromLatin1(w.table));
+        d = difference(onFile(conn, all, {}), onServer(pg, all, {}), true);
+        QVERIFY2(d.isEmpty(), qPrintable(where + d));
+        if (w.sql.startsWith(QLatin1String("INSERT"))) {
+            d = difference(onFile(conn, lastInsertIdSql(), {}), onServer(pg, lastInsertIdSql(), {}), true);
+            QVERIFY2(d.isEmpty(), qPrintable(where + QStringLiteral("the last key: ") + d));
+        }
+    }
+    QCOMPARE(conn.scalar(QStringLiteral("SELECT count(*) FROM tabl")).toInt(), 0);
 }
 
 QTEST_MAIN(TestPgDialect)
