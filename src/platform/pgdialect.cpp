@@ -917,7 +917,11 @@ void translateOrderBy(Tokens &ts)
                                   && term.last().text == QLatin1String("ID"))
                     || (term.size() >= 2 && term.at(term.size() - 2).kind == SqlToken::QuotedName
                         && term.at(term.size() - 2).text == QLatin1String("ID"));
-            if (sel >= 0 && !byKey && !(sel + 1 < ts.size() && ts.at(sel + 1).is("distinct"))) {
+            bool compound = false; // ORDER BY of a UNION names its output columns only
+            for (int j = sel - 1; j >= 0 && sel >= 0 && ts.at(j).depth >= d; --j)
+                compound = compound
+                    || (ts.at(j).depth == d && (ts.at(j).is("union") || ts.at(j).is("except") || ts.at(j).is("intersect")));
+            if (sel >= 0 && !byKey && !compound && !(sel + 1 < ts.size() && ts.at(sel + 1).is("distinct"))) {
                 int fromAt = sel + 1;
                 while (fromAt < i && !(ts.at(fromAt).depth == d && ts.at(fromAt).is("from")))
                     ++fromAt;

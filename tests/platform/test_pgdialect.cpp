@@ -138,6 +138,21 @@ void TestPgDialect::functionsAndOrderHintsAsTheServerHasThem()
     QCOMPARE(toServerSql(QStringLiteral("SELECT max(Kol, ?), min(Kol), CAST(Kol AS INTEGER), CAST(? AS REAL) FROM Sklad")),
              QStringLiteral("SELECT CASE WHEN (\"Kol\") IS NULL OR ($1) IS NULL THEN NULL ELSE GREATEST(\"Kol\", $1) END, "
                             "min(\"Kol\"), CAST(\"Kol\" AS bigint), CAST($2 AS double precision) FROM \"Sklad\""));
+    // A compound's ORDER BY names output columns only; groups come in order of
+    // their values as SQLite gives them, before LIMIT, after HAVING.
+    QCOMPARE(toServerSql(QStringLiteral("SELECT kod FROM shof UNION SELECT kod FROM tabl ORDER BY kod")),
+             QStringLiteral("SELECT \"kod\" FROM \"shof\" UNION SELECT \"kod\" FROM \"tabl\" ORDER BY \"kod\" NULLS FIRST"));
+    QCOMPARE(toServerSql(QStringLiteral("SELECT kola, count(*) FROM tabl GROUP BY kola HAVING count(*)>1 LIMIT 5")),
+             QStringLiteral("SELECT \"kola\", count(*) FROM \"tabl\" GROUP BY \"kola\" HAVING count(*)>1 ORDER BY "
+                            "\"kola\" NULLS FIRST LIMIT 5"));
+    // Unordered reads of one table: by the index SQLite would read them from,
+    // else by key; distinct values by index, else in order of first appearance.
+    QCOMPARE(toServerSql(QStringLiteral("SELECT kola FROM Config")),
+             QStringLiteral("SELECT \"kola\" FROM \"Config\" ORDER BY \"kola\" NULLS FIRST, \"ID\""));
+    QCOMPARE(toServerSql(QStringLiteral("SELECT DISTINCT Marsh FROM Marsh")),
+             QStringLiteral("SELECT \"Marsh\" FROM \"Marsh\" GROUP BY \"Marsh\" ORDER BY min(\"ID\") NULLS FIRST"));
+    QCOMPARE(toServerSql(QStringLiteral("SELECT * FROM Marsh WHERE MarshID=? LIMIT 3")),
+             QStringLiteral("SELECT * FROM \"Marsh\" WHERE \"MarshID\"=$1 ORDER BY \"ID\" LIMIT 3"));
     QCOMPARE(toServerSql(QStringLiteral("SELECT count(*) FROM Marsh WHERE rowid >= ? AND ListID == ?")),
              QStringLiteral("SELECT count(*) FROM \"Marsh\" WHERE \"ID\" >= $1 AND \"ListID\" = $2"));
 }
