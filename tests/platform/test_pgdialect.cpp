@@ -523,7 +523,7 @@ void TestPgDialect::programStatementsGiveTheSameRowsOnBothEngines()
         {"password", QStringLiteral("SELECT * FROM Users WHERE Vid<>'A' ORDER BY Vid"), {}},
         {"companydata", QStringLiteral("SELECT * FROM KelmCfg ORDER BY ID"), {}},
         {"userlogin", QStringLiteral("SELECT * FROM Users ORDER BY Ime, ID"), {}},
-        {"userlogin", QStringLiteral("SELECT * FROM Users ORDER BY Vid, ID"), {}},
+        {"userlogin", QStringLiteral("SELECT * FROM Users ORDER BY Vid"), {}},
         {"archive", QStringLiteral("SELECT max(ID) FROM tabl"), {}},
         {"archive", QStringLiteral("SELECT count(*) FROM tabl WHERE ID=?"), {3}},
         {"archive", QStringLiteral("SELECT count(*) FROM KelmCfg"), {}},
@@ -578,7 +578,16 @@ void TestPgDialect::programStatementsGiveTheSameRowsOnBothEngines()
          {"0000000000"}},
         {"tripreports", QStringLiteral("SELECT Data, kola, ton, km, bruto, Marsh, Tovar FROM tabl WHERE Klient=? AND "
                                        "Data BETWEEN ? AND ? ORDER BY Data, ID"), {"Д'Арк ООД", from, to}},
-        {"tripreports", QStringLiteral("SELECT * FROM tabl WHERE Data BETWEEN ? AND ? ORDER BY Data, ID"), {from, to}},
+        {"tripreports", QStringLiteral("SELECT Data, plat, ton, km, Tarifa, bruto, Marsh, Klient, Tovar FROM tabl WHERE "
+                                       "kola=? AND Data BETWEEN ? AND ? ORDER BY Data, ID"), {car, from, to}},
+        {"tripreports", QStringLiteral("SELECT Data, kola, ton, km, Tarifa, bruto, Marsh, Klient, Tovar FROM tabl WHERE "
+                                       "Fakt=1 AND Data BETWEEN ? AND ? ORDER BY Data, ID"), {from, to}},
+        {"tripreports", QStringLiteral("SELECT Data, kola, ton, km, Tarifa, bruto, Marsh, Klient, Tovar FROM tabl WHERE "
+                                       "COALESCE(Fakt,0)=0 AND Data BETWEEN ? AND ? ORDER BY Data, ID"), {from, to}},
+        {"tripreports", QStringLiteral("SELECT Data, kola, ton, km, Tarifa, bruto, Marsh, Klient, Tovar FROM tabl WHERE "
+                                       "Data BETWEEN ? AND ? ORDER BY Data, ID"), {from, to}},
+        {"tripreports", QStringLiteral("SELECT Data, kola, ton, km, Tarifa, bruto, Marsh, Klient, Tovar, plat FROM tabl "
+                                       "WHERE kod=? AND Data BETWEEN ? AND ? ORDER BY Data, ID"), {"003", from, to}},
         {"waybillreport", QStringLiteral("SELECT MarshID, Marshrut, KM, Ton, RazhN, Koef FROM Marsh WHERE MarshID IN "
                                          "(SELECT ListID FROM RowdList WHERE Kola=? AND Data BETWEEN ? AND ?) ORDER BY ID"),
          {car, from, to}},
@@ -622,6 +631,9 @@ void TestPgDialect::programStatementsGiveTheSameRowsOnBothEngines()
         {"recordset", QStringLiteral("SELECT \"tabl\".ID AS kelm_rowkey, * FROM tabl WHERE \"tabl\".ID IN (?,?,?)"), {1, 4, 9}},
         {"recordset", QStringLiteral("SELECT \"shof\".ID AS kelm_rowkey, kod,ime FROM shof ORDER BY kod COLLATE BG"), {}},
         {"rowasread", QStringLiteral("SELECT 1 FROM \"Sklad\" WHERE ID=?"), {2}},
+        {"recordset", QStringLiteral("SELECT \"tabl\".ID AS kelm_rowkey, * FROM tabl ORDER BY kod"), {}},
+        {"recordset", QStringLiteral("SELECT \"Marsh\".ID AS kelm_rowkey, MarshID,Marshrut,KM,Ton,Koef,RazhN FROM Marsh "
+                                     "WHERE MarshID=?"), {"0000000043"}},
         {"sqldialect", distinctValuesSql(QStringLiteral("tabl"), QStringLiteral("Klient")), {}},
         {"sqldialect", distinctValuesSql(QStringLiteral("shof"), QStringLiteral("ime")), {}},
         {"sqldialect", distinctValuesByIndexSql(QStringLiteral("tabl"), QStringLiteral("Marsh")), {}},
@@ -713,6 +725,8 @@ void TestPgDialect::programStatementsGiveTheSameRowsOnBothEngines()
                                                "(SELECT 1 FROM RowdList WHERE ListID=?)"), {"0000000050", "0000000050"}},
         {"plistrules", "Marsh", QStringLiteral("DELETE FROM Marsh WHERE ListID=?"), {"0000000050"}},
         {"recordset", "Firms", QStringLiteral("INSERT INTO \"Firms\" DEFAULT VALUES"), {}},
+        {"rowasread", "Firms", QStringLiteral("UPDATE \"Firms\" SET \"SrName\"=?, \"SrCity\"=? WHERE ID=?"),
+         {"Ана", QVariant(), 2}},
         {"recordset", "tabl", QStringLiteral("INSERT INTO \"tabl\" (\"kola\", \"Data\", \"Klient\") VALUES (?, ?, ?)"),
          {"Св 0003", today, "Ана"}},
         {"archive", "tabl", QStringLiteral("DELETE FROM tabl"), {}},
