@@ -12,6 +12,7 @@
 // Any refusal or failure leaves the server's database as it was.
 
 #include "platform/dbconfig.h"
+#include "platform/pgcopy.h"
 
 #include <QList>
 #include <QString>
@@ -19,15 +20,6 @@
 #include <functional>
 
 namespace kelm {
-
-struct ValueOffender {
-    QString table;
-    qint64 id = 0;
-    QString column;
-    QString value; // as the file holds it, shown for a person
-    QString why;
-    QString text() const; // one line of the listing
-};
 
 struct MigrationResult {
     bool done = false;

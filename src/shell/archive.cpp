@@ -8,6 +8,9 @@
 #include "platform/database.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
+#include "platform/dbconfig.h"
+#include "platform/pgarchive.h"
+#include "platform/pglink.h"
 #include "platform/schemaupgrade.h"
 #include "shell/companydata.h"
 #include "shell/restorechecks.h"
@@ -19,6 +22,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
+
+#include <memory>
 
 #include <sqlite3.h>
 
@@ -45,12 +50,32 @@ const QString kFilter = QStringLiteral("Архивни файлове с дан�
 // removes it by this name.
 const QString kNotedScratch = QStringLiteral("Scratch/Files");
 
+// Whether the office's data lives on a server (kelm.conf), not in Kelm.mdb.
+bool onServer()
+{
+    return mainDatabaseConfig().isServer();
+}
+
 // A connection string for another file of this program, opened the way the main
-// database is (it must exist and hold the program's tables).
+// database is (it must exist and hold the program's tables). With the data on a
+// server the password would name the server's database: an archive is a file
+// all the same, and it is checked as one before it is opened.
 QString connStrFor(const QString &path)
 {
-    return QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;Data Source=") + path
-        + QStringLiteral(";Jet OLEDB:Database Password=") + QLatin1String(kDbPassword) + ";";
+    QString s = QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;Data Source=") + path + QLatin1Char(';');
+    if (!onServer())
+        s += QStringLiteral("Jet OLEDB:Database Password=") + QLatin1String(kDbPassword) + ";";
+    return s;
+}
+
+// A connection of its own to the server the office works on.
+std::unique_ptr<PgLink> serverLink()
+{
+    try {
+        return std::make_unique<PgLink>(mainDatabaseConfig(), "kelm", serverPassword());
+    } catch (const PgError &e) {
+        throw serverError(e);
+    }
 }
 
 void noteScratch(const QString &path, bool made)
@@ -353,10 +378,16 @@ ArchiveResult archiveSaveTo(const QString &path)
     removeLeftScratchFiles();
     try {
         ScratchFile part(path, ScratchFile::Noted);
-        Connection conn;
-        conn.open(gConnStr);
-        conn.execute(QStringLiteral("VACUUM INTO ?"), {part.path()});
-        conn.close();
+        if (onServer()) {
+            // The server's data written as the same file Kelm.mdb's archive is.
+            const std::unique_ptr<PgLink> pg = serverLink();
+            exportServerData(*pg, mainDatabaseConfig(), part.path());
+        } else {
+            Connection conn;
+            conn.open(gConnStr);
+            conn.execute(QStringLiteral("VACUUM INTO ?"), {part.path()});
+            conn.close();
+        }
         QString why;
         if (!renameOver(part.path(), path, &why))
             return failed(why);
@@ -456,9 +487,16 @@ ArchiveResult archiveRestoreFrom(const QString &path, const std::function<bool()
         }
         if (!r.message.isEmpty())
             return r;
-        // In place: Kelm.mdb keeps its owner, group and permissions, and a crash
-        // half-way leaves the data it held.
-        copyOver(part.path(), gDbPath, path);
+        if (onServer()) {
+            // One transaction under the writers' lock: every copy of the program
+            // sees the old data or the archive's, never a part of either.
+            const std::unique_ptr<PgLink> pg = serverLink();
+            replaceServerData(*pg, mainDatabaseConfig(), part.path(), path);
+        } else {
+            // In place: Kelm.mdb keeps its owner, group and permissions, and a crash
+            // half-way leaves the data it held.
+            copyOver(part.path(), gDbPath, path);
+        }
     } catch (const DbError &e) {
         // The user chose the archive: the copy of it is no name to show.
         QString why = e.text();
@@ -499,16 +537,91 @@ QString levaCopyPath()
     return keptCopyPath(kLevaCopyName);
 }
 
-void writeNewCopy(Connection &reader, const QString &path)
+namespace {
+
+// Writes a new file at path through a scratch file beside it that fill writes,
+// never in place of a file already there, nor of Kelm.mdb by any name.
+void writeNewCopyWith(const QString &path, const std::function<void(const QString &scratch)> &fill)
 {
     if (isDatabaseFileOrSide(path, gDbPath))
         throw DbError(ErrSql, QStringLiteral("Това е файлът с данните на програмата."));
     ScratchFile part(path);
-    reader.execute(QStringLiteral("VACUUM INTO ?"), {part.path()});
+    fill(part.path());
     // An earlier copy is never replaced.
     QString why;
     if (!linkNew(part.path(), path, &why))
         throw DbError(ErrSql, QStringLiteral("„%1“: %2").arg(path, why));
+}
+
+// Whether the trips of a year copy are all still on the server (see yearStillInKelm).
+bool yearStillOnServer(const QString &copy)
+{
+    try {
+        Connection c;
+        c.open(connStrFor(copy));
+        const QVariant last = c.scalar(QStringLiteral("SELECT max(ID) FROM tabl"));
+        c.close();
+        if (last.isNull())
+            return true;
+        const std::unique_ptr<PgLink> pg = serverLink();
+        return pg->scalar(QStringLiteral("SELECT count(*) FROM \"tabl\" WHERE \"ID\" = $1"), {last}).text == "1";
+    } catch (const DbError &) {
+        return false;
+    } catch (const PgError &) {
+        return false;
+    }
+}
+
+// The year closing of an office on a server: the writers' lock is taken first
+// and held until the trips are deleted, and the copy is read, in a connection of
+// its own, from a snapshot taken while the lock is held: a trip another copy
+// saves meanwhile waits and lands in the new year. As on Kelm.mdb, nothing is
+// deleted unless the copy was written, and a copy whose trips stay is removed.
+ArchiveResult closeServerYear(const QDate &today)
+{
+    ArchiveResult r;
+    removeLeftScratchFiles();
+    QString copy;
+    try {
+        const std::unique_ptr<PgLink> writer = serverLink();
+        const std::unique_ptr<PgLink> reader = serverLink();
+        try {
+            beginServerWrite(*writer);
+            r.path = yearCopyPath(today);
+            try {
+                writeNewCopyWith(r.path, [&reader](const QString &scratch) {
+                    exportServerData(*reader, mainDatabaseConfig(), scratch);
+                });
+            } catch (const DbError &e) {
+                r.message = QStringLiteral("Копието „%1“ не е записано; курсовете не са изтрити.\r%2").arg(r.path, e.text());
+                return r;
+            }
+            copy = r.path;
+            writer->exec(QStringLiteral("DELETE FROM \"tabl\""));
+            writer->exec(QStringLiteral("COMMIT"));
+            copy.clear();
+        } catch (const PgError &e) {
+            throw serverError(e);
+        }
+    } catch (const DbError &e) {
+        // The transaction ends with its connection. A copy of trips that are
+        // still on the server goes: the next try writes the year's one copy.
+        r.message = QStringLiteral("Курсовете не са изтрити.\r%1").arg(e.text());
+        if (!copy.isEmpty() && !(yearStillOnServer(copy) && QFile::remove(copy)))
+            r.message += QStringLiteral("\rКопието на годината е записано в „%1“.").arg(copy);
+        return r;
+    }
+    r.ok = true;
+    return r;
+}
+
+} // namespace
+
+void writeNewCopy(Connection &reader, const QString &path)
+{
+    writeNewCopyWith(path, [&reader](const QString &scratch) {
+        reader.execute(QStringLiteral("VACUUM INTO ?"), {scratch});
+    });
 }
 
 bool closeScreensBeforeReplace()
@@ -518,6 +631,8 @@ bool closeScreensBeforeReplace()
 
 ArchiveResult closeYear(const QDate &today)
 {
+    if (onServer())
+        return closeServerYear(today);
     ArchiveResult r;
     removeLeftScratchFiles();
     QString copy; // the year copy, once written and until its trips are deleted
