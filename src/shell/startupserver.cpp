@@ -24,6 +24,35 @@ bool passwordRefused(const DbConfig &config, const QByteArray &applicationName)
     return false; // it let us in without one after all
 }
 
+// What a failed connection means, told in Bulgarian: the server answers (its
+// maintenance database lets us in) but has no such database for the role, or it
+// does not answer at all. The server's or libpq's own words follow for whoever
+// looks after the server (a pg_hba.conf rule, SSL).
+QString connectionProblem(const DbConfig &config, const QByteArray &applicationName, const PgError &failure)
+{
+    const QString detail = failure.message().section(QLatin1Char('\n'), 1).trimmed();
+    QString sentence;
+    DbConfig maintenance = config;
+    maintenance.name = QStringLiteral("postgres");
+    bool answers = false;
+    if (config.name != maintenance.name) {
+        try {
+            PgLink probe(maintenance, applicationName, serverPassword());
+            answers = true;
+        } catch (const PgError &) {
+        }
+    }
+    if (answers)
+        sentence = QStringLiteral("Сървърът отговаря, но няма такава база данни или потребителят „%1“ няма "
+                                  "достъп до нея (%2).")
+                       .arg(config.user, config.serverName());
+    else
+        sentence = QStringLiteral("Няма връзка със сървъра (%1): той не отговаря, спрян е или не приема "
+                                  "връзки от този компютър.")
+                       .arg(config.serverName());
+    return detail.isEmpty() ? sentence : sentence + QStringLiteral("\nСъобщение на сървъра: ") + detail;
+}
+
 std::unique_ptr<PgLink> connect(const DbConfig &config, const QByteArray &applicationName,
                                 const ServerPasswordAsk &ask, ServerStart *result)
 {
@@ -31,7 +60,7 @@ std::unique_ptr<PgLink> connect(const DbConfig &config, const QByteArray &applic
         return std::make_unique<PgLink>(config, applicationName, serverPassword());
     } catch (const PgError &e) {
         if (!e.passwordNeeded()) {
-            result->problem = e.message();
+            result->problem = connectionProblem(config, applicationName, e);
             return nullptr;
         }
     }
@@ -55,7 +84,7 @@ std::unique_ptr<PgLink> connect(const DbConfig &config, const QByteArray &applic
             return link;
         } catch (const PgError &e) {
             if (!passwordRefused(config, applicationName)) {
-                result->problem = e.message();
+                result->problem = connectionProblem(config, applicationName, e);
                 return nullptr;
             }
             refusal = QStringLiteral("Паролата не е приета от сървъра (%1).").arg(config.serverName());

@@ -206,6 +206,7 @@ void TestServerStart::serverNotAnsweringIsToldNamingIt()
     QCOMPARE(forms.signIns, 0);
     QCOMPARE(capture.shown.size(), 1);
     QVERIFY2(capture.lastText().contains(missing.serverName()), qPrintable(capture.lastText()));
+    QVERIFY2(capture.lastText().contains(QStringLiteral("няма такава база данни")), qPrintable(capture.lastText()));
 }
 
 // Over TCP the cluster wants a password and no ~/.pgpass holds it: the form asks,
