@@ -1,6 +1,10 @@
 // Timings of the trip editor and the kilometre correction on a large database,
 // each beside the time SQLite itself takes for the same queries on the same file.
 // Run by hand: build-rel/bench/bench_trips [trips]   (100000 trips when not given)
+// With PGHOST and PGPORT naming a throwaway cluster the same trips are moved onto
+// a database of their own there and the screens run on the server, each figure
+// beside libpq alone running the same queries (bench/README-trips.md).
+#include "benchserver.h"
 #include "benchsupport.h"
 #include "common/globals.h"
 #include "dialogs/diaseek.h"
@@ -22,6 +26,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <sqlite3.h>
 
 using namespace kelm;
@@ -84,21 +89,31 @@ static double msSince(const QElapsedTimer &t)
     return t.nsecsElapsed() / 1e6;
 }
 
-// SQLite alone, on its own handle: prepares, binds, steps every row and reads
-// every column of it, as a program that only fetched the rows would.
+// The engine alone beside the program: SQLite on its own handle through its C
+// interface (prepare, bind, step every row, read every column), or on the server
+// libpq alone on a connection of its own (bench/benchserver.h), as a program
+// that only fetched the rows would.
 class Raw {
 public:
-    explicit Raw(const QString &path) { sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr); }
-    ~Raw() { sqlite3_close(m_db); }
-    // Milliseconds for the query; rows read go to *rows.
-    double query(const char *sql, const std::function<void(sqlite3_stmt *)> &bind = {}, long *rows = nullptr)
+    explicit Raw(const QString &path)
     {
+        if (bench::onServer())
+            m_server = std::make_unique<bench::RawServer>(mainDatabaseConfig());
+        else
+            sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
+    }
+    ~Raw() { sqlite3_close(m_db); }
+    // Milliseconds for the query, its values bound as text; rows read go to *rows.
+    double query(const char *sql, const QList<QByteArray> &params = {}, long *rows = nullptr)
+    {
+        if (m_server)
+            return m_server->query(QString::fromUtf8(sql), params, rows);
         QElapsedTimer t;
         t.start();
         sqlite3_stmt *st = nullptr;
         sqlite3_prepare_v2(m_db, sql, -1, &st, nullptr);
-        if (bind)
-            bind(st);
+        for (int i = 0; i < params.size(); ++i)
+            sqlite3_bind_text(st, i + 1, params.at(i).constData(), -1, SQLITE_TRANSIENT);
         long n = 0;
         double sink = 0;
         while (sqlite3_step(st) == SQLITE_ROW) {
@@ -116,17 +131,27 @@ public:
         m_sink += sink;
         return msSince(t);
     }
-    void exec(const char *sql) { sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr); }
+    void exec(const char *sql)
+    {
+        if (m_server)
+            m_server->exec(QString::fromUtf8(sql));
+        else
+            sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
+    }
+    // A write transaction as the program begins one.
+    void begin()
+    {
+        if (m_server)
+            m_server->begin();
+        else
+            exec("BEGIN IMMEDIATE");
+    }
 
 private:
     sqlite3 *m_db = nullptr;
+    std::unique_ptr<bench::RawServer> m_server;
     double m_sink = 0;
 };
-
-static void bindText(sqlite3_stmt *st, int i, const char *text)
-{
-    sqlite3_bind_text(st, i, text, -1, SQLITE_TRANSIENT);
-}
 
 int main(int argc, char **argv)
 {
@@ -143,6 +168,17 @@ int main(int argc, char **argv)
         t.start();
         fillTrips(conn, trips);
         std::printf("database of %d trips made in %lld ms\n", trips, t.elapsed());
+    }
+    // On the server: the same trips moved there, and the program folder names it.
+    std::unique_ptr<bench::ServerDatabase> server;
+    if (bench::onServer()) {
+        server = std::make_unique<bench::ServerDatabase>();
+        if (!server->moveFrom(gDbPath, dir.path()))
+            return 1;
+        setProgramFolder(dir.path());
+        if (!mainDatabaseConfig().isServer())
+            return 1;
+        std::printf("on the server: %s\n", qPrintable(mainDatabaseConfig().serverName()));
     }
     MessageCapture quiet; // no box may wait for a click here
     Raw raw(gDbPath);
@@ -224,7 +260,7 @@ int main(int argc, char **argv)
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer r;
         r.start();
-        raw.exec("BEGIN IMMEDIATE");
+        raw.begin();
         raw.exec("INSERT INTO tabl (Data, kola, kod, Marsh, Klient, Tovar, km, ton, Tarifa, bruto, procent, neto, "
                  "Doc, NomFakt, Fakt, plat) VALUES ('2007-03-15', 'СА1000ВС', 'D00', 'Маршрут 7', 'Клиент 9', "
                  "'Товар 3', 40, 12.5, 0.125, 62.5, 1.88, 60.62, 0, '0000000000', 0, 0)");
@@ -260,11 +296,7 @@ int main(int argc, char **argv)
         edits << msSince(t);
         listed = k.trips().recordCount();
         rawEdits << raw.query("SELECT * FROM tabl WHERE kola=? AND Data BETWEEN ? AND ? ORDER BY Data",
-                              [](sqlite3_stmt *st) {
-                                  bindText(st, 1, "СА1005ВС");
-                                  bindText(st, 2, "2005-01-01");
-                                  bindText(st, 3, "2005-12-31");
-                              });
+                              {"СА1005ВС", "2005-01-01", "2005-12-31"});
     }
     std::printf("Корекция на курс, one car, a year:   median %7.1f ms   raw %7.1f ms (%d trips)\n", median(edits),
                 median(rawEdits), listed);
@@ -296,7 +328,7 @@ int main(int argc, char **argv)
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer r;
         r.start();
-        raw.exec("BEGIN IMMEDIATE");
+        raw.begin();
         raw.exec("UPDATE tabl SET Data='2005-03-15', kola='СА1005ВС', kod='D05', Marsh='Маршрут 7', "
                  "Klient='Клиент 9', Tovar='Товар 3', km=40, ton=12.5, Tarifa=0.125, bruto=62.5, procent=1.88, "
                  "neto=60.62, plat=0, Fakt=0, NomFakt='0000000000', Doc=0 WHERE ID=(SELECT ID FROM tabl WHERE "
@@ -321,11 +353,7 @@ int main(int argc, char **argv)
         listed = w.trips().recordCount();
         rawKms << raw.query("SELECT Data,Marsh,Tovar,Kola,KM,Ton,Tarifa,Bruto,procent,neto FROM tabl "
                             "WHERE Kola=? AND KM=1 AND Data BETWEEN ? AND ? ORDER BY data,Marsh",
-                            [](sqlite3_stmt *st) {
-                                bindText(st, 1, "СА1005ВС");
-                                bindText(st, 2, "2005-01-01");
-                                bindText(st, 3, "2005-12-31");
-                            });
+                            {"СА1005ВС", "2005-01-01", "2005-12-31"});
     }
     std::printf("Корекция КМ, one car, a year:        median %7.1f ms   raw %7.1f ms (%d trips)\n", median(kms),
                 median(rawKms), listed);
