@@ -7,12 +7,16 @@
 // more than 100) is also written there.
 // The trips are written by a child process first, so that the measured process
 // starts as the program does, with nothing but the database on disk.
+// With PGHOST and PGPORT naming a throwaway cluster, the trips are moved onto a
+// database of their own there and the report runs on the server, beside libpq
+// alone running its query.
 
 #include "dialogs/diaseekalt.h"
 #include "platform/database.h"
 #include "printing/report.h"
 #include "printing/reportpreview.h"
 #include "reports/tripreports.h"
+#include "benchserver.h"
 #include "benchsupport.h"
 #include "common/globals.h"
 
@@ -25,6 +29,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <memory>
 #include <cstdio>
 #include <sqlite3.h>
 
@@ -71,6 +76,16 @@ int main(int argc, char **argv)
         return 1;
     }
     setProgramFolder(dir.path());
+    // On the server (PGHOST and PGPORT given): the same trips moved there.
+    std::unique_ptr<bench::ServerDatabase> server;
+    if (bench::onServer()) {
+        server = std::make_unique<bench::ServerDatabase>();
+        if (!server->moveFrom(gDbPath, dir.path()))
+            return 1;
+        setProgramFolder(dir.path());
+        if (!mainDatabaseConfig().isServer())
+            return 1;
+    }
     bench::seedBenchCompany();
     const long baseKb = statusKb("VmRSS:");
 
@@ -82,8 +97,17 @@ int main(int argc, char **argv)
 
     // SQLite alone, on its own handle, the report's query: every row stepped
     // and every column read (three runs, the median).
+    const char *reportSql = "SELECT Data, kola, ton, km, Tarifa, bruto, Marsh, Klient, Tovar FROM tabl "
+                            "WHERE Data BETWEEN ? AND ? ORDER BY Data, ID";
     double rawMs = 0;
-    {
+    if (server) {
+        // libpq alone, on a connection of its own, the same query.
+        bench::RawServer raw(server->config());
+        QVector<double> runs;
+        for (int run = 0; run < 3; ++run)
+            runs << raw.query(QString::fromLatin1(reportSql), {"2010-01-01", "2010-12-31"});
+        rawMs = bench::median(runs);
+    } else {
         sqlite3 *db = nullptr;
         sqlite3_open_v2(gDbPath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
         QVector<double> runs;
@@ -92,10 +116,7 @@ int main(int argc, char **argv)
             QElapsedTimer r;
             r.start();
             sqlite3_stmt *st = nullptr;
-            sqlite3_prepare_v2(db,
-                               "SELECT Data, kola, ton, km, Tarifa, bruto, Marsh, Klient, Tovar FROM tabl "
-                               "WHERE Data BETWEEN ? AND ? ORDER BY Data, ID",
-                               -1, &st, nullptr);
+            sqlite3_prepare_v2(db, reportSql, -1, &st, nullptr);
             sqlite3_bind_text(st, 1, "2010-01-01", -1, SQLITE_STATIC);
             sqlite3_bind_text(st, 2, "2010-12-31", -1, SQLITE_STATIC);
             while (sqlite3_step(st) == SQLITE_ROW)
@@ -132,8 +153,8 @@ int main(int argc, char **argv)
     const qint64 lastMs = t.elapsed();
 
     std::printf("pages: %d\n", r.pageCount());
-    std::printf("command to first page shown: %lld ms (raw SQLite, the same query: %.0f ms)\n",
-                static_cast<long long>(firstMs), rawMs);
+    std::printf("command to first page shown: %lld ms (raw %s, the same query: %.0f ms)\n",
+                static_cast<long long>(firstMs), server ? "libpq" : "SQLite", rawMs);
     std::printf("paging to the last page: %lld ms\n", static_cast<long long>(lastMs));
     std::printf("memory: %ld MB resident before the report, %ld MB with it shown, peak %ld MB\n", baseKb / 1024,
                 statusKb("VmRSS:") / 1024, statusKb("VmHWM:") / 1024);
