@@ -10,6 +10,10 @@
 #                                  PGCLUSTER=DIR PGHOST=<socket folder> PGPORT=<port>
 #                                  PGUSER=postgres PGPASSWORD_FILE=DIR/password
 #   pg-cluster.sh stop DIR       stops the cluster and removes DIR
+#   pg-cluster.sh crash DIR      stops the server at once, as a power cut would
+#                                (pg_ctl stop -m immediate); DIR is kept
+#   pg-cluster.sh resume DIR     starts that server again on its port (it
+#                                recovers from its log as after a crash)
 #   pg-cluster.sh available      exits 0 when the server's programs are installed
 #
 # With KELM_PG_OWNER=<process id> set, start notes the process the cluster is for
@@ -70,6 +74,30 @@ free_port() {
   fail "no free port found"
 }
 
+# Starts the cluster of DIR on port.
+start_server() {
+  as_owner "$PGBIN/pg_ctl" -D "$1/data" -l "$1/server.log" -w -t 30 start \
+    -o "-k $1/socket -h 127.0.0.1 -p $2 -c fsync=off -c full_page_writes=off" >/dev/null 2>&1
+}
+
+# The folder given, when it is a cluster of this script.
+own_cluster() {
+  [ -n "${1:-}" ] || fail "the cluster's folder is needed"
+  [ -f "$1/env" ] && [ -d "$1/data" ] || fail "$1 is not a cluster of this script"
+}
+
+cmd_crash() {
+  own_cluster "${1:-}"
+  as_owner "$PGBIN/pg_ctl" -D "$1/data" -w -t 30 stop -m immediate >/dev/null 2>&1 || fail "the server did not stop"
+}
+
+cmd_resume() {
+  own_cluster "${1:-}"
+  local port
+  port="$(sed -n 's/^PGPORT=//p' "$1/env")"
+  start_server "$1" "$port" || { tail -n 20 "$1/server.log" >&2 || true; fail "the server did not start again"; }
+}
+
 cmd_start() {
   available || fail "postgresql-15 is not installed (run: $0 install)"
   local dir="${1:-}"
@@ -106,8 +134,7 @@ cmd_start() {
   local port started=0
   for _ in 1 2 3 4 5; do
     port="$(free_port)"
-    if as_owner "$PGBIN/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 30 start \
-         -o "-k $dir/socket -h 127.0.0.1 -p $port -c fsync=off -c full_page_writes=off" >/dev/null 2>&1; then
+    if start_server "$dir" "$port"; then
       started=1
       break
     fi
@@ -140,6 +167,8 @@ case "${1:-}" in
   install) cmd_install ;;
   start) shift; cmd_start "${1:-}" ;;
   stop) shift; cmd_stop "${1:-}" ;;
+  crash) shift; cmd_crash "${1:-}" ;;
+  resume) shift; cmd_resume "${1:-}" ;;
   available) available ;;
-  *) echo "usage: $0 install | start [DIR] | stop DIR | available" >&2; exit 2 ;;
+  *) echo "usage: $0 install | start [DIR] | stop DIR | crash DIR | resume DIR | available" >&2; exit 2 ;;
 esac

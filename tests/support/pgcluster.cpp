@@ -187,6 +187,18 @@ QByteArray password()
     return cluster().password;
 }
 
+bool crashServer()
+{
+    QString out, err;
+    return !cluster().folder.isEmpty() && runScript({QStringLiteral("crash"), cluster().folder}, &out, &err);
+}
+
+bool resumeServer()
+{
+    QString out, err;
+    return !cluster().folder.isEmpty() && runScript({QStringLiteral("resume"), cluster().folder}, &out, &err);
+}
+
 void writeConf(const QString &folder, const DbConfig &config)
 {
     QFile f(QDir(folder).filePath(QLatin1String(kDbConfigFileName)));

@@ -30,6 +30,12 @@ QByteArray password();
 // folder, never the user's ~/.pgpass); absent until a test writes it.
 QString pgpassFile();
 
+// The cluster's server stopped at once, as a power cut would stop it
+// (pg_ctl stop -m immediate), and started again on its port; false when the
+// script failed.
+bool crashServer();
+bool resumeServer();
+
 // A kelm.conf naming the database, written into folder.
 void writeConf(const QString &folder, const kelm::DbConfig &config);
 
