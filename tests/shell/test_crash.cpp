@@ -26,6 +26,8 @@
 #include "platform/database.h"
 #include "platform/dataform.h"
 #include "levaseed.h"
+#include "pgcluster.h"
+#include "platform/dbconfig.h"
 #include "shell/archive.h"
 #include "shell/euroconversion.h"
 #include "shell/startup.h"
@@ -117,6 +119,7 @@ int crashWriter(const QString &folder)
                 return 2;
             }
         }
+        say("trip", trip);
         ++sheet;
         if (w.sheetForm()->isBrowsing())
             w.cmdAddRowd->click();
@@ -144,6 +147,7 @@ int crashWriter(const QString &folder)
             std::printf("sheet failed: %s\n", qPrintable(cap.lastText()));
             return 2;
         }
+        say("sheet", sheet);
     }
 }
 
@@ -204,6 +208,8 @@ int euroConverter(const QString &folder, int stop)
         QThread::sleep(1);
 }
 
+QString rowsWholeness(Connection &c);
+
 // What every kill must leave: "" when whole, else what is wrong.
 QString wholeness()
 {
@@ -215,6 +221,12 @@ QString wholeness()
     const QString integrity = c.scalar(QStringLiteral("PRAGMA integrity_check")).toString();
     if (integrity != QLatin1String("ok"))
         return QStringLiteral("integrity: ") + integrity;
+    return rowsWholeness(c);
+}
+
+// Every trip with its one expense line, every sheet with exactly its legs.
+QString rowsWholeness(Connection &c)
+{
     const int tripsWithoutLine = c.scalar(QStringLiteral(
         "SELECT count(*) FROM tabl t WHERE (SELECT count(*) FROM Sklad s WHERE s.DocVid=t.kola "
         "AND s.Name='Разходи за курс') <> 1")).toInt();
@@ -231,8 +243,9 @@ QString wholeness()
     // Marsh has a ListID column of its own (the older screens'): the sheet's is r.ListID.
     c.forEachRow(QStringLiteral("SELECT r.ListID, r.SumKM, (SELECT count(*) FROM Marsh m WHERE m.MarshID=r.ListID), "
                                 "(SELECT sum(m.KM) FROM Marsh m WHERE m.MarshID=r.ListID), "
-                                "(SELECT count(*) FROM Marsh m WHERE m.MarshID=r.ListID AND m.Marshrut NOT LIKE "
-                                "'L' || CAST(r.ListID AS INTEGER) || '/%') FROM RowdList r"),
+                                "(SELECT count(*) FROM Marsh m WHERE m.MarshID=r.ListID AND substr(m.Marshrut, 1, "
+                                "length('L' || CAST(r.ListID AS INTEGER) || '/')) <> 'L' || CAST(r.ListID AS INTEGER) || '/') "
+                                "FROM RowdList r"),
                  {}, nullptr, [&](const QVector<QVariant> &v) {
                      const int n = v.at(0).toString().toInt();
                      if (v.at(2).toInt() != legsOfSheet(n) || v.at(3).toInt() != kmOfSheet(n)
@@ -249,6 +262,7 @@ class TestCrash : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void killedSavesLeaveEveryTripAndSheetWhole();
+    void killedSavesAndStoppedServerLoseNothingOnTheServer();
     void killedYearClosingsAndRestoresLoseNothing();
     void killedEuroConversionLeavesAllLevaOrAllEuro();
 };
@@ -305,6 +319,107 @@ void TestCrash::killedSavesLeaveEveryTripAndSheetWhole()
                              .arg(trips).arg(sheets).arg(legs);
     QVERIFY(trips > 0);
     QVERIFY(sheets > 0);
+}
+
+// The same saves on the server: the child copy killed at random moments, and the
+// server itself stopped at once (as by a power cut) mid-save and started again.
+// After each: every trip with its expense line, every sheet with its legs, and
+// every save the child was told had been written is there.
+void TestCrash::killedSavesAndStoppedServerLoseNothingOnTheServer()
+{
+    PG_OR_SKIP();
+    const int kills = qEnvironmentVariableIntValue("KELM_CRASH_KILLS") > 0
+        ? qEnvironmentVariableIntValue("KELM_CRASH_KILLS")
+        : 20;
+    const int stops = std::clamp(kills / 5, 2, 10);
+    const quint32 seed = qEnvironmentVariableIsSet("KELM_CRASH_SEED")
+        ? quint32(qEnvironmentVariableIntValue("KELM_CRASH_SEED"))
+        : QRandomGenerator::global()->generate();
+    QRandomGenerator random(seed);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    pgtest::writeConf(folder.path(), pgtest::newDatabase(true));
+    setProgramFolder(folder.path());
+    QVERIFY(mainDatabaseConfig().isServer());
+    {
+        Connection c;
+        c.open(gConnStr);
+        c.execute(QStringLiteral("INSERT INTO shof (kod, ime) VALUES (?, ?)"),
+                  {QStringLiteral("001"), QStringLiteral("Иван Д'Арков")});
+        c.execute(QStringLiteral("INSERT INTO Config (kola, Razhod, Procent, Ton) VALUES (?, 30, 20, 24)"),
+                  {QStringLiteral("СА 1234 ВК")});
+    }
+
+    QSet<int> tripsSaved, sheetsSaved;
+    int serverStops = 0, childFailures = 0;
+    QElapsedTimer total;
+    total.start();
+    for (int k = 0; k < kills + stops; ++k) {
+        // Every few kills, the server is stopped instead of the child.
+        const bool stopServer = k % ((kills + stops) / stops) == (kills + stops) / stops - 1 && serverStops < stops;
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--crash-writer"), folder.path()});
+        QVERIFY(child.waitForStarted());
+        QVERIFY2(child.waitForReadyRead(60000), "the writer did not start");
+        QThread::msleep(random.bounded(stopServer ? 30 : 1, stopServer ? 300 : 120));
+        if (stopServer) {
+            QVERIFY2(pgtest::crashServer(), "the server did not stop");
+            ++serverStops;
+            // The child's save in flight fails for want of its server: it says so and ends.
+            child.waitForFinished(30000);
+            QVERIFY2(pgtest::resumeServer(), "the server did not start again");
+        }
+        child.kill();
+        child.waitForFinished();
+        const QByteArray out = child.readAllStandardOutput();
+        if (!stopServer && child.exitStatus() == QProcess::NormalExit) {
+            ++childFailures;
+            qWarning().noquote() << "the writer stopped by itself:" << out;
+        }
+        // "trip N" and "sheet N" once each is written ("trip failed: ..." when not).
+        for (const QByteArray &line : out.split('\n')) {
+            bool number = false;
+            const int n = line.mid(line.indexOf(' ') + 1).toInt(&number);
+            if (number && line.startsWith("trip "))
+                tripsSaved.insert(n);
+            else if (number && line.startsWith("sheet "))
+                sheetsSaved.insert(n);
+        }
+        const QString where = QStringLiteral("after %1 %2 (seed %3): ")
+                                  .arg(stopServer ? "server stop" : "kill")
+                                  .arg(k + 1)
+                                  .arg(seed);
+        Connection c;
+        c.open(gConnStr);
+        const QString wrong = rowsWholeness(c);
+        QVERIFY2(wrong.isEmpty(), qPrintable(where + wrong));
+        QSet<int> trips, sheets;
+        c.forEachRow(QStringLiteral("SELECT kola FROM tabl"), {}, nullptr,
+                     [&](const QVector<QVariant> &v) { trips.insert(v.at(0).toString().mid(1).toInt()); });
+        c.forEachRow(QStringLiteral("SELECT ListID FROM RowdList"), {}, nullptr,
+                     [&](const QVector<QVariant> &v) { sheets.insert(v.at(0).toString().toInt()); });
+        const QSet<int> lostTrips = tripsSaved - trips, lostSheets = sheetsSaved - sheets;
+        QVERIFY2(lostTrips.isEmpty() && lostSheets.isEmpty(),
+                 qPrintable(where + QStringLiteral("%1 saved trips and %2 saved sheets lost (trip %3, sheet %4); "
+                                                  "the writer said: %5")
+                                        .arg(lostTrips.size())
+                                        .arg(lostSheets.size())
+                                        .arg(lostTrips.isEmpty() ? 0 : *lostTrips.begin())
+                                        .arg(lostSheets.isEmpty() ? 0 : *lostSheets.begin())
+                                        .arg(QString::fromUtf8(out.right(400)))));
+    }
+    QCOMPARE(childFailures, 0);
+    QCOMPARE(serverStops, stops);
+    qInfo().noquote() << QStringLiteral("%1 kills and %2 server stops (seed %3) in %4 s: %5 trips, %6 sheets saved, "
+                                        "none lost, all whole")
+                             .arg(kills)
+                             .arg(stops)
+                             .arg(seed)
+                             .arg(total.elapsed() / 1000.0, 0, 'f', 1)
+                             .arg(tripsSaved.size())
+                             .arg(sheetsSaved.size());
+    QVERIFY(tripsSaved.size() > kills);
+    QVERIFY(sheetsSaved.size() > kills);
 }
 
 void TestCrash::killedYearClosingsAndRestoresLoseNothing()
