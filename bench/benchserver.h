@@ -53,7 +53,6 @@ public:
         : m_admin(serverConfig(QStringLiteral("postgres")), "bench"),
           m_name(QStringLiteral("kelm_bench_%1").arg(QCoreApplication::applicationPid()))
     {
-        m_admin.exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(m_name));
         m_admin.exec(QStringLiteral("CREATE DATABASE %1").arg(m_name));
     }
     ~ServerDatabase()
