@@ -65,7 +65,7 @@ public:
     DbConfig config() const { return serverConfig(m_name); }
 
     // Moves the file's rows onto the database (the copy kelm-migrate makes),
-    // lets the server learn the tables' statistics as its autovacuum would, and
+    // lets the server vacuum the tables and learn their statistics, as its autovacuum does after a bulk of inserts, and
     // names the database in the folder's kelm.conf. False with the reason printed.
     bool moveFrom(const QString &mdbPath, const QString &folder)
     {
@@ -76,7 +76,7 @@ public:
             std::fprintf(stderr, "the move onto the server failed: %s\n", r.refusal.toLocal8Bit().constData());
             return false;
         }
-        PgLink(config(), "bench").exec(QStringLiteral("ANALYZE"));
+        PgLink(config(), "bench").exec(QStringLiteral("VACUUM ANALYZE"));
         QFile f(QDir(folder).filePath(QLatin1String(kDbConfigFileName)));
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return false;
