@@ -207,6 +207,22 @@ void TestPgBackend::readsAndWritesAsTheFileDoes()
     QCOMPARE(b.value(0, QStringLiteral("Tovar")), QVariant(QStringLiteral("Д'Арк 100%_")));
     QCOMPARE(b.value(0, QStringLiteral("Tarifa")).toDouble(), 0.1 + 0.7);
 
+    // The screens' own SQL (names as they write them, the Bulgarian order)
+    // reads and writes the same rows on both.
+    const QString screenSql = QStringLiteral("SELECT * FROM tabl WHERE Klient=? OR Klient IS NULL ORDER BY Data, ID");
+    Recordset c, d;
+    c.open(local, screenSql, {QStringLiteral("Д'Арк ООД")});
+    d.open(conn, screenSql, {QStringLiteral("Д'Арк ООД")});
+    QCOMPARE(d.recordCount(), 1);
+    QCOMPARE(typedRows(d), typedRows(c));
+    for (Recordset *rs : {&c, &d}) {
+        rs->moveFirst();
+        rs->setValue(QStringLiteral("Marsh"), QStringLiteral("София – Русе"));
+        rs->update();
+        rs->requery();
+    }
+    QCOMPARE(typedRows(d), typedRows(c));
+
     // The last insert's key, and a table's own types.
     QCOMPARE(conn.execute(QStringLiteral("INSERT INTO \"Firms\" (\"SrName\") VALUES (?)"), {QStringLiteral("Д'Арк")}), 1);
     const qint64 id = conn.lastInsertId();
