@@ -559,6 +559,14 @@ void TestPgBackend::lostConnectionIsToldAndNothingHalfWritten()
              QByteArray("0"));
     QCOMPARE(admin.scalar(QStringLiteral("SELECT count(*) FROM tabl WHERE km IN (1, 2)")).text, QByteArray("0"));
     QCOMPARE(conn.scalar(QStringLiteral("SELECT count(*) FROM tabl")).toInt(), 2);
+    // A session the server ended between saves (as a restart overnight does)
+    // is made again before the next statement, which is not lost.
+    const QString endIt = QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname=$1 "
+                                         "AND application_name='trevalon' AND pid<>pg_backend_pid()");
+    QCOMPARE(admin.query(endIt, {server.config.name}).size(), 1);
+    for (int i = 0; i < 200 && admin.query(endIt, {server.config.name}).size() > 0; ++i)
+        QTest::qSleep(5);
+    QCOMPARE(conn.scalar(QStringLiteral("SELECT count(*) FROM tabl")).toInt(), 2);
     conn.beginTrans();
     rs.moveFirst();
     rs.setValue(QStringLiteral("km"), 3);
