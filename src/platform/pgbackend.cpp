@@ -351,7 +351,7 @@ PgConnection::Prepared PgConnection::prepared(const QString &sql)
 
 PGresult *PgConnection::execute(const QString &sql, const QVariantList &params)
 {
-    const Prepared p = prepared(sql);
+    Prepared p = prepared(sql);
     QList<QByteArray> held;
     held.reserve(params.size());
     std::vector<const char *> values;
@@ -382,7 +382,21 @@ PGresult *PgConnection::execute(const QString &sql, const QVariantList &params)
     // Every value as text of no stated type: the server takes each as the
     // type of the column or expression it meets.
     PGresult *res = PQexecPrepared(m_conn, p.name.constData(), int(values.size()), values.data(), nullptr, nullptr, 0);
-    const ExecStatusType st = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
+    ExecStatusType st = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && !m_inTransaction && res) {
+        // A table changed under a statement prepared before (its result has
+        // other columns now): outside a transaction it is prepared again once.
+        const char *state = PQresultErrorField(res, PG_DIAG_SQLSTATE);
+        if (state && (qstrcmp(state, "0A000") == 0 || qstrcmp(state, "26000") == 0)
+            && PQstatus(m_conn) == CONNECTION_OK) {
+            PQclear(res);
+            m_prepared.remove(sql);
+            PQclear(PQexec(m_conn, ("DEALLOCATE " + p.name).constData()));
+            p = prepared(sql);
+            res = PQexecPrepared(m_conn, p.name.constData(), int(values.size()), values.data(), nullptr, nullptr, 0);
+            st = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
+        }
+    }
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
         fail(res);
     if (qstrncmp(PQcmdStatus(res), "INSERT", 6) == 0)

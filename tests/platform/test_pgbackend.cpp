@@ -493,6 +493,13 @@ void TestPgBackend::serverFailuresAreToldAsTheFilesAre()
     QVERIFY(!conn.inTransaction());
     QCOMPARE(conn.scalar(QStringLiteral("SELECT count(*) FROM shof WHERE kod='008'")).toInt(), 0);
 
+    // A table changed under a statement this copy prepared before (a newer
+    // program's schema step) is read as it is now.
+    QCOMPARE(conn.scalar(QStringLiteral("SELECT * FROM shof WHERE kod='007'")).toInt() > 0, true);
+    PgLink admin(server.config, "kelm-tests");
+    admin.exec(QStringLiteral("ALTER TABLE shof ADD COLUMN \"Extra\" text"));
+    QCOMPARE(conn.scalar(QStringLiteral("SELECT * FROM shof WHERE kod='007'")).toInt() > 0, true);
+
     // Each state the server answers with, told as the program tells it.
     const DbConfig &cfg = server.config;
     for (const char *state : {"55P03", "57014", "40001", "40P01"})
