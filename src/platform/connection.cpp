@@ -682,6 +682,35 @@ void createDatabaseFromSchema(const QString &path)
     c.close();
 }
 
+void forEachStatementRow(Connection &conn, const QString &sql, const QVariantList &params,
+                         const std::function<void(const QStringList &, const QStringList &)> &onFields,
+                         const std::function<void(const BackendStatement &)> &onRow)
+{
+    const StatementScope scope;
+    const std::unique_ptr<BackendStatement> st = conn.prepare(sql);
+    if (!st->ok() || !st->bind(params))
+        throw st->error();
+    QStringList names, types;
+    const int n = st->columnCount();
+    for (int i = 0; i < n; ++i) {
+        names << st->columnName(i);
+        types << st->declaredType(i);
+    }
+    if (onFields)
+        onFields(names, types);
+    for (;;) {
+        switch (st->step()) {
+        case BackendStatement::Row:
+            onRow(*st);
+            break;
+        case BackendStatement::Done:
+            return;
+        case BackendStatement::Failed:
+            throw st->error();
+        }
+    }
+}
+
 void inTransaction(Connection &conn, const std::function<void()> &body)
 {
     if (conn.inTransaction()) {

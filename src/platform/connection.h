@@ -5,8 +5,6 @@
 #include "platform/dberror.h"
 
 #include <QHash>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -15,8 +13,8 @@
 #include <memory>
 #include <vector>
 
+class QSqlDatabase;
 struct sqlite3;
-struct sqlite3_stmt;
 
 namespace kelm {
 
@@ -156,14 +154,15 @@ void createDatabaseFromSchema(const QString &path);
 // The schema text compiled from data/schema.sql.
 QString schemaSql();
 
-// Runs a query forward-only on SQLite itself and hands each row to onRow as the
-// statement, to be read with sqlite3_column_*: for big read-only listings that
-// convert every value once, straight into their own form. onFields gets the
-// column names and their declared type words (upper case; empty for an
-// expression) first. Throws DbError when the query fails.
+// Runs a query forward-only on the connection's engine and hands each row to
+// onRow as the stepped statement, to be read with its raw accessors (backend.h):
+// for big read-only listings that convert every value once, straight into
+// their own form. onFields gets the column names and their declared type words
+// (upper case; empty for an expression) first. Throws DbError when the query
+// fails.
 void forEachStatementRow(Connection &conn, const QString &sql, const QVariantList &params,
                          const std::function<void(const QStringList &names, const QStringList &types)> &onFields,
-                         const std::function<void(sqlite3_stmt *row)> &onRow);
+                         const std::function<void(const BackendStatement &row)> &onRow);
 
 // Runs body in one transaction of the connection: committed when it returns,
 // rolled back when it throws (and the exception passed on). Inside a transaction
