@@ -143,6 +143,10 @@ public:
     // stored and covers every row, so that seeking from value to value may use
     // it (distinctValues). A lock past the wait is thrown.
     virtual bool hasPlainIndexOn(const QString &table, const QString &column) = 0;
+    // The SQL of a row's signature over these columns, as a checked write
+    // compares it with the one BackendStatement::signature gave when the row
+    // was read (rowasread.h).
+    virtual QString signatureSql(const QStringList &columns) const = 0;
     // Declared type words (upper case) of a table's columns by lower-case name;
     // empty for a table that is not there. A lock past the wait is thrown.
     virtual QHash<QString, QString> columnTypes(const QString &table) = 0;

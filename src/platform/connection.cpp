@@ -1,6 +1,8 @@
 #include "platform/connection.h"
 
+#include "platform/dbconfig.h"
 #include "platform/lockwait.h"
+#include "platform/pgbackend.h"
 #include "platform/schemaupgrade.h"
 #include "platform/sqldialect.h"
 #include "platform/sqlfunctions.h"
@@ -413,6 +415,13 @@ void Connection::open(const QString &connStr)
     if (m_path.isEmpty())
         throw DbError(ErrFileNotFound, QStringLiteral("Няма посочен файл с данни."));
     m_main = mainDb;
+    if (mainDb && mainDatabaseConfig().isServer()) {
+        m_backend = std::make_unique<PgConnection>(mainDatabaseConfig(), serverPassword());
+        m_backend->open(m_path);
+        return;
+    }
+    if (!dynamic_cast<SqliteConnection *>(m_backend.get()))
+        m_backend = std::make_unique<SqliteConnection>();
     if (mainDb) {
         QString why;
         bool locked = false;
@@ -587,6 +596,11 @@ std::unique_ptr<BackendStatement> Connection::prepare(const QString &sql)
     if (!isOpen())
         throw DbError(ErrSql, QStringLiteral("Няма отворена връзка с базата данни."));
     return m_backend->prepare(sql);
+}
+
+QString Connection::signatureSql(const QStringList &columns) const
+{
+    return m_backend->signatureSql(columns);
 }
 
 qint64 Connection::lastInsertId()

@@ -59,12 +59,16 @@ public:
 
     // Opens the file named by "Data Source". The main database (a connection string
     // with a password) must exist and hold this program's tables; nothing is ever
-    // created here. A scratch database is opened as it is.
+    // created here. A scratch database is opened as it is. Where the program
+    // folder's kelm.conf puts the main database on a server
+    // (mainDatabaseConfig()), the main database is that server's: its schema
+    // is checked at start, not here; every other database stays a file.
     void open(const QString &connStr);
     void close();
     bool isOpen() const;
     QString dataSource() const { return m_path; }
-    // The Qt connection under an SQLite database (backend.h).
+    // The Qt connection under an SQLite database (backend.h); an invalid one
+    // on the server.
     QSqlDatabase &db();
 
     void beginTrans();
@@ -100,6 +104,9 @@ public:
     std::unique_ptr<BackendStatement> prepare(const QString &sql);
     // The last inserted row id of this connection.
     qint64 lastInsertId();
+    // The SQL of a row's signature over these columns on this connection's
+    // engine, for the checked writes of rows as read (rowasread.h).
+    QString signatureSql(const QStringList &columns) const;
 
     // Declared type words of a table's columns, by lower-case column name.
     const QHash<QString, QString> &columnTypes(const QString &table);
@@ -109,7 +116,8 @@ public:
     bool hasPlainIndexOn(const QString &table, const QString &column);
 
 private:
-    // The engine under this connection: today always SQLite's.
+    // The engine under this connection: SQLite's, or the server's for the
+    // main database when the program folder says so.
     std::unique_ptr<BackendConnection> m_backend;
     QString m_path;
     bool m_main = false; // the main database, not a scratch file

@@ -546,6 +546,16 @@ int owningSelect(const Tokens &ts, int i, int d)
     return -1;
 }
 
+bool isAggregate(const SqlToken &t);
+
+bool callsAggregate(const Tokens &ts, int from, int to)
+{
+    for (int j = from; j + 1 < to; ++j)
+        if (isAggregate(ts.at(j)) && isPunct(ts.at(j + 1), "("))
+            return true;
+    return false;
+}
+
 bool isAggregate(const SqlToken &t)
 {
     static const char *const aggs[] = {"count", "sum", "total", "avg", "min", "max", "group_concat",
@@ -554,6 +564,157 @@ bool isAggregate(const SqlToken &t)
         if (t.is(a))
             return true;
     return false;
+}
+
+// The one schema table a SELECT at depth d (its SELECT at sel) reads, with the
+// name its columns are qualified by; empty when it reads more or other.
+struct OneTable {
+    QString table;     // as the schema writes it
+    QString qualifier; // its alias, or the table's name
+    bool ok = false;
+};
+
+OneTable oneTableOf(const Tokens &ts, int sel, int end)
+{
+    OneTable one;
+    const int d = ts.at(sel).depth;
+    int fromAt = -1;
+    for (int j = sel + 1; j < end; ++j) {
+        const SqlToken &t = ts.at(j);
+        if (t.depth != d)
+            continue;
+        if (t.is("join") || t.is("union") || t.is("except") || t.is("intersect") || t.is("group")
+            || t.is("having"))
+            return one;
+        if (t.is("from") && fromAt < 0)
+            fromAt = j;
+    }
+    if (fromAt < 0 || fromAt + 1 >= end || ts.at(fromAt + 1).kind != SqlToken::QuotedName)
+        return one;
+    const QString lower = ts.at(fromAt + 1).text.toLower();
+    if (!names().tables.contains(lower))
+        return one;
+    one.table = names().tables.value(lower);
+    one.qualifier = one.table;
+    int j = fromAt + 2;
+    if (j < end && ts.at(j).is("as"))
+        ++j;
+    if (j < end && isName(ts.at(j)) && !isKeyword(ts.at(j)) && ts.at(j).depth == d) {
+        one.qualifier = ts.at(j).text;
+        ++j;
+    }
+    // Nothing more in the FROM: another table after a comma is a join.
+    if (j < end && ts.at(j).depth == d && isPunct(ts.at(j), ","))
+        return one;
+    one.ok = true;
+    return one;
+}
+
+// A SELECT of one table without ORDER BY: SQLite answers its rows in the order
+// of the index it reads them by, else in the order of their keys; the server
+// in whatever order it finds them. Screens show such rows as they come (a
+// waybill's legs, a pick list), so the server is told SQLite's order.
+void orderAsSqlite(Tokens &ts)
+{
+    if (ts.isEmpty() || !ts.first().is("select"))
+        return;
+    int end = int(ts.size());
+    int limitAt = end;
+    for (int j = 0; j < end; ++j) {
+        const SqlToken &t = ts.at(j);
+        if (t.depth != 0)
+            continue;
+        if (t.is("order") || isPunct(t, ";"))
+            return;
+        if (t.is("limit") && limitAt == end)
+            limitAt = j;
+    }
+    // Groups: SQLite answers them in the order of their values.
+    for (int j = 0; j + 1 < limitAt; ++j) {
+        if (!(ts.at(j).depth == 0 && ts.at(j).is("group") && ts.at(j + 1).is("by")))
+            continue;
+        const int groupEnd = clauseEnd(ts, j + 2, 0, {"having", "window"});
+        Tokens add{word(QStringLiteral("ORDER")), word(QStringLiteral("BY"))};
+        for (int k = j + 2; k < groupEnd; ++k)
+            add << ts.at(k);
+        for (int k = 0; k < add.size(); ++k)
+            ts.insert(limitAt + k, add.at(k));
+        relevel(ts);
+        return;
+    }
+    const OneTable one = oneTableOf(ts, 0, limitAt);
+    if (!one.ok)
+        return;
+    int fromAt = 1;
+    while (!(ts.at(fromAt).depth == 0 && ts.at(fromAt).is("from")))
+        ++fromAt;
+    if (callsAggregate(ts, 1, fromAt))
+        return;
+    bool hasWhere = false;
+    for (int j = fromAt; j < limitAt; ++j)
+        hasWhere = hasWhere || (ts.at(j).depth == 0 && ts.at(j).is("where"));
+    const bool distinct = ts.size() > 1 && ts.at(1).is("distinct");
+    QStringList selected; // lower column names, when the list is plain names only
+    bool plain = true;
+    for (int j = distinct ? 2 : 1; j < fromAt; ++j) {
+        const SqlToken &t = ts.at(j);
+        if (t.kind == SqlToken::QuotedName)
+            selected << t.text.toLower();
+        else if (!(isPunct(t, ",") || (isPunct(t, ".") && j > 0)))
+            plain = false;
+    }
+    // The qualifier before a column was counted as a column: drop what is no column.
+    const auto &cols = names().columns.value(one.table.toLower());
+    selected.erase(std::remove_if(selected.begin(), selected.end(),
+                                  [&](const QString &c) { return !cols.contains(c); }),
+                   selected.end());
+    QStringList order; // the terms, as the server's names
+    const SchemaIndex *covering = nullptr;
+    if (plain && !selected.isEmpty()) {
+        for (const SchemaIndex &ix : shippedSchema().indexes) {
+            if (ix.table.compare(one.table, Qt::CaseInsensitive) != 0 || ix.columns.isEmpty())
+                continue;
+            QSet<QString> in;
+            for (const QString &c : ix.columns)
+                in.insert(c.toLower());
+            in.insert(QStringLiteral("id"));
+            const bool covers = std::all_of(selected.cbegin(), selected.cend(), [&](const QString &c) { return in.contains(c); });
+            if (distinct ? (selected.size() == 1 && ix.columns.first().toLower() == selected.first()) : (covers && !hasWhere)) {
+                covering = &ix;
+                break;
+            }
+        }
+    }
+    Tokens add{word(QStringLiteral("ORDER")), word(QStringLiteral("BY"))};
+    auto column = [&](const QString &name, bool first) {
+        if (!first)
+            add << punct(QStringLiteral(","));
+        SqlToken q;
+        q.kind = SqlToken::QuotedName;
+        q.text = name;
+        q.spaceBefore = true;
+        add << q;
+    };
+    if (covering) {
+        for (int k = 0; k < covering->columns.size(); ++k)
+            column(covering->columns.at(k), k == 0);
+        if (!distinct)
+            column(QStringLiteral("ID"), false);
+    } else if (distinct) {
+        if (!plain || selected.size() != 1)
+            return;
+        // First appearance, as the rows are scanned.
+        add << word(QStringLiteral("min")) << punct(QStringLiteral("("));
+        SqlToken q;
+        q.kind = SqlToken::QuotedName;
+        q.text = QStringLiteral("ID");
+        add << q << punct(QStringLiteral(")"));
+    } else {
+        column(QStringLiteral("ID"), true);
+    }
+    for (int k = 0; k < add.size(); ++k)
+        ts.insert(limitAt + k, add.at(k));
+    relevel(ts);
 }
 
 // SELECT DISTINCT … ORDER BY: the server wants every ORDER BY expression in
@@ -746,6 +907,59 @@ void translateOrderBy(Tokens &ts)
             appendAll(out, term);
             tail(out);
         }
+        // Rows equal in every term come in the order of their keys on SQLite
+        // (its index scans and its sorts keep it); so they do on the server.
+        if (!out.isEmpty()) {
+            const int sel = owningSelect(ts, i, d);
+            bool byKey = false;
+            for (const Tokens &term : terms)
+                byKey = byKey || (!term.isEmpty() && term.last().kind == SqlToken::QuotedName
+                                  && term.last().text == QLatin1String("ID"))
+                    || (term.size() >= 2 && term.at(term.size() - 2).kind == SqlToken::QuotedName
+                        && term.at(term.size() - 2).text == QLatin1String("ID"));
+            bool compound = false; // ORDER BY of a UNION names its output columns only
+            for (int j = sel - 1; j >= 0 && sel >= 0 && ts.at(j).depth >= d; --j)
+                compound = compound
+                    || (ts.at(j).depth == d && (ts.at(j).is("union") || ts.at(j).is("except") || ts.at(j).is("intersect")));
+            if (sel >= 0 && !byKey && !compound && !(sel + 1 < ts.size() && ts.at(sel + 1).is("distinct"))) {
+                int fromAt = sel + 1;
+                while (fromAt < i && !(ts.at(fromAt).depth == d && ts.at(fromAt).is("from")))
+                    ++fromAt;
+                // When every column selected is a term, rows equal in the terms
+                // are equal rows, whatever their order.
+                QSet<QString> termTexts;
+                for (Tokens term : terms) {
+                    if (!term.isEmpty() && isPunct(term.first(), "+"))
+                        term.removeFirst();
+                    if (!term.isEmpty() && (term.last().is("asc") || term.last().is("desc")))
+                        term.removeLast();
+                    if (term.size() >= 2 && term.at(term.size() - 2).is("collate"))
+                        term.resize(term.size() - 2);
+                    if (!term.isEmpty())
+                        term[0].spaceBefore = false;
+                    termTexts.insert(sqlText(term).toLower());
+                }
+                bool allTerms = true;
+                Tokens item;
+                for (int j = sel + 1; j <= fromAt && allTerms; ++j) {
+                    if (j == fromAt || (ts.at(j).depth == d && isPunct(ts.at(j), ","))) {
+                        if (!item.isEmpty())
+                            item[0].spaceBefore = false;
+                        allTerms = termTexts.contains(sqlText(item).toLower());
+                        item.clear();
+                    } else {
+                        item.append(ts.at(j));
+                    }
+                }
+                if (!allTerms && oneTableOf(ts, sel, i).ok && !callsAggregate(ts, sel + 1, fromAt)) {
+                    SqlToken id;
+                    id.kind = SqlToken::QuotedName;
+                    id.text = QStringLiteral("ID");
+                    id.spaceBefore = true;
+                    out << punct(QStringLiteral(",")) << id;
+                }
+            }
+        }
         ts.remove(i + 2, end - i - 2);
         for (int k = 0; k < out.size(); ++k)
             ts.insert(i + 2 + k, out.at(k));
@@ -769,6 +983,7 @@ QString toServerSql(const QString &sql)
     quoteNames(ts);
     translateFunctions(ts);
     translateLike(ts);
+    orderAsSqlite(ts);
     distinctToGroupBy(ts);
     translateOrderBy(ts);
     return sqlText(ts);

@@ -232,6 +232,11 @@ bool SqliteConnection::hasPlainIndexOn(const QString &table, const QString &colu
     return false;
 }
 
+QString SqliteConnection::signatureSql(const QStringList &columns) const
+{
+    return signatureCall(columns);
+}
+
 QHash<QString, QString> SqliteConnection::columnTypes(const QString &table)
 {
     QHash<QString, QString> types;
