@@ -415,7 +415,13 @@ void Connection::open(const QString &connStr)
     if (m_path.isEmpty())
         throw DbError(ErrFileNotFound, QStringLiteral("Няма посочен файл с данни."));
     m_main = mainDb;
-    if (mainDb && mainDatabaseConfig().isServer()) {
+    // The main database's own connection string carries its password. A file of
+    // the program opened the way the main database is, with its checks, names
+    // none (the schema upgrade of a file, an archive's checked copy): it stays
+    // that file also when the main database is a server's.
+    static const QRegularExpression password(QStringLiteral("Database Password=([^;]*)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    if (mainDb && !password.match(connStr).captured(1).isEmpty() && mainDatabaseConfig().isServer()) {
         m_backend = std::make_unique<PgConnection>(mainDatabaseConfig(), serverPassword());
         m_backend->open(m_path);
         return;
