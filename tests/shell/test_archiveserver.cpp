@@ -261,6 +261,7 @@ void TestArchiveServer::anArchiveWrittenOnKelmMdbIsRestoredOnTheServer()
     // The archive of a PC on Kelm.mdb.
     TestDb pc;
     const qint64 deleted = seedOffice(pc);
+    pc.exec(QStringLiteral("UPDATE KelmCfg SET UserName=?"), {QStringLiteral("Архивна фирма")});
     const QString archive = pc.folder() + QStringLiteral("/от-компютъра.abd");
     QVERIFY(!mainDatabaseConfig().isServer());
     const ArchiveResult saved = archiveSaveTo(archive);
@@ -279,6 +280,10 @@ void TestArchiveServer::anArchiveWrittenOnKelmMdbIsRestoredOnTheServer()
     // question answered yes.
     int closed = 0;
     setBeforeRestoreHandler([&] { return ++closed > 0; });
+    QVERIFY(LoadCompanyData());
+    QVERIFY(gFirmName != QStringLiteral("Архивна фирма"));
+    QString titleName;
+    setCompanyChangedHandler([&] { titleName = gFirmName; });
     std::optional<BoxWatch> boxes;
     answerFileDialog(archive, [&boxes] { boxes.emplace(QList<BoxWatch::Press>{BoxWatch::Press::Accept}); });
     mnuDiskZar(nullptr);
@@ -288,6 +293,9 @@ void TestArchiveServer::anArchiveWrittenOnKelmMdbIsRestoredOnTheServer()
              qPrintable(boxes->seen.at(0).second));
     QCOMPARE(closed, 1);
     QCOMPARE(differences(archive, pg), QString());
+    // The company data is read again, from the server.
+    QCOMPARE(gFirmName, QStringLiteral("Архивна фирма"));
+    QCOMPARE(titleName, QStringLiteral("Архивна фирма"));
     QCOMPARE(pg.scalar(QStringLiteral("SELECT count(*) FROM \"tabl\" WHERE \"Marsh\" = 'заменен'")).text,
              QByteArray("0"));
     QCOMPARE(pg.scalar(QStringLiteral("SELECT \"Generation\" FROM \"KelmGeneration\"")).text.toInt(),
