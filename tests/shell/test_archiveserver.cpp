@@ -2,6 +2,7 @@
 // archive is the same file as Kelm.mdb's, so it goes from the server to a PC on
 // Kelm.mdb and back; a restore replaces the server's data in one transaction
 // under the writers' lock or not at all. On a real throwaway cluster.
+#include "backends.h"
 #include "boxwatch.h"
 #include "pgcluster.h"
 #include "seed.h"
@@ -189,6 +190,9 @@ private Q_SLOTS:
 
 void TestArchiveServer::init()
 {
+    // Each test makes its own PCs on Kelm.mdb and offices on the cluster; the
+    // run on SQLite runs them all.
+    SQLITE_ONLY("makes its own Kelm.mdb files beside its server databases");
     gUserVid = QStringLiteral("A");
 }
 
