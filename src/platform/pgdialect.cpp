@@ -825,52 +825,18 @@ void distinctToGroupBy(Tokens &ts)
     }
 }
 
-// Whether the one-column expression is never Null where its SELECT reads it:
-// a key or NOT NULL column, or one the WHERE compares (every comparison with
-// Null fails, so the row is not there).
-bool neverNull(const Tokens &ts, const Tokens &expr, int orderAt)
+// Whether the expression is a column that is never Null (a key, NOT NULL):
+// its order needs no word on Nulls, and a word would keep the server from
+// reading it along the key's index. Any other column gets one even where the
+// WHERE leaves no Null, so that it matches the server's indexes (pgschema.h:
+// Null first, as SQLite keeps them).
+bool neverNull(const Tokens &expr)
 {
-    if (expr.isEmpty() || !isName(expr.last()))
+    if (expr.isEmpty() || expr.last().kind != SqlToken::QuotedName)
         return false;
     if (!(expr.size() == 1 || (expr.size() == 3 && isPunct(expr.at(1), ".") && isName(expr.at(0)))))
         return false;
-    if (names().neverNull.contains(expr.last().text.toLower()))
-        return true;
-    const int d = ts.at(orderAt).depth;
-    const int sel = owningSelect(ts, orderAt, d);
-    if (sel < 0)
-        return false;
-    int whereAt = -1;
-    for (int j = sel; j < orderAt; ++j)
-        if (ts.at(j).depth == d && ts.at(j).is("where"))
-            whereAt = j;
-    if (whereAt < 0)
-        return false;
-    const int whereEnd = clauseEnd(ts, whereAt + 1, d, {"group", "order", "having"});
-    for (int j = whereAt + 1; j < whereEnd; ++j)
-        if (ts.at(j).depth == d && (ts.at(j).is("or") || ts.at(j).is("case")))
-            return false;
-    auto same = [](const SqlToken &a, const SqlToken &b) {
-        return a.kind == b.kind && a.text.compare(b.text, Qt::CaseInsensitive) == 0;
-    };
-    for (int j = whereAt + 1; j + int(expr.size()) < whereEnd; ++j) {
-        if (ts.at(j).depth != d)
-            continue;
-        bool match = true;
-        for (int k = 0; k < expr.size() && match; ++k)
-            match = same(ts.at(j + k), expr.at(k));
-        if (!match || (j > 0 && isPunct(ts.at(j - 1), ".")))
-            continue;
-        const SqlToken &op = ts.at(j + int(expr.size()));
-        static const char *const ops[] = {"=", "<", ">", "<=", ">=", "<>", "!=", "between", "in", "like", "ilike"};
-        for (const char *o : ops)
-            if (op.is(o))
-                return true;
-        if (op.is("is") && j + int(expr.size()) + 2 < whereEnd && ts.at(j + int(expr.size()) + 1).is("not")
-            && ts.at(j + int(expr.size()) + 2).is("null"))
-            return true;
-    }
-    return false;
+    return names().neverNull.contains(expr.last().text.toLower());
 }
 
 // ORDER BY as SQLite sorts: Null first when ascending and last when descending
@@ -925,7 +891,7 @@ void translateOrderBy(Tokens &ts)
             if (term.isEmpty())
                 continue;
             const bool desc = direction == QLatin1String("DESC");
-            const bool never = neverNull(ts, term, i);
+            const bool never = neverNull(term);
             auto tail = [&](Tokens &o) {
                 if (!direction.isEmpty())
                     o << word(direction);

@@ -94,15 +94,15 @@ void TestPgDialect::schemaNamesAreQuotedInTheSchemasCase()
 
 void TestPgDialect::bulgarianOrderLikeAndDistinctAsTheServerTakesThem()
 {
-    // COLLATE BG in ORDER BY: lower(x), x; Null first as SQLite puts it, unless
-    // the WHERE already leaves no Null.
+    // COLLATE BG in ORDER BY: lower(x), x; Null first as SQLite puts it (last
+    // in descending order); a key, never Null, without a word on Nulls.
     QCOMPARE(toServerSql(QStringLiteral("SELECT * FROM Firms ORDER BY SrName COLLATE BG")),
              QStringLiteral("SELECT * FROM \"Firms\" ORDER BY lower(\"SrName\") NULLS FIRST, \"SrName\" NULLS FIRST, \"Firms\".\"ID\""));
     QCOMPARE(toServerSql(QStringLiteral("SELECT kod FROM shof ORDER BY kod COLLATE BG DESC, ID")),
              QStringLiteral("SELECT \"kod\" FROM \"shof\" ORDER BY lower(\"kod\") DESC NULLS LAST, \"kod\" DESC NULLS LAST, "
                             "\"ID\""));
     QCOMPARE(toServerSql(QStringLiteral("SELECT * FROM tabl WHERE kola=? AND Data BETWEEN ? AND ? ORDER BY Data")),
-             QStringLiteral("SELECT * FROM \"tabl\" WHERE \"kola\"=$1 AND \"Data\" BETWEEN $2 AND $3 ORDER BY \"Data\", \"tabl\".\"ID\""));
+             QStringLiteral("SELECT * FROM \"tabl\" WHERE \"kola\"=$1 AND \"Data\" BETWEEN $2 AND $3 ORDER BY \"Data\" NULLS FIRST, \"tabl\".\"ID\""));
     QCOMPARE(toServerSql(QStringLiteral("SELECT * FROM tabl WHERE kola=? OR Data>? ORDER BY Data")),
              QStringLiteral("SELECT * FROM \"tabl\" WHERE \"kola\"=$1 OR \"Data\">$2 ORDER BY \"Data\" NULLS FIRST, \"tabl\".\"ID\""));
     // Elsewhere BG compares as the server does (equal only when equal).
@@ -121,7 +121,7 @@ void TestPgDialect::bulgarianOrderLikeAndDistinctAsTheServerTakesThem()
                             "NULLS FIRST, \"kod\" NULLS FIRST, lower(\"ime\") NULLS FIRST, \"ime\" NULLS FIRST"));
     QCOMPARE(toServerSql(QStringLiteral("SELECT DISTINCT NomFakt FROM tabl WHERE NomFakt<>? ORDER BY NomFakt DESC")),
              QStringLiteral("SELECT \"NomFakt\" FROM \"tabl\" WHERE \"NomFakt\"<>$1 GROUP BY \"NomFakt\" "
-                            "ORDER BY \"NomFakt\" DESC"));
+                            "ORDER BY \"NomFakt\" DESC NULLS LAST"));
     // Without ORDER BY, or in a subquery without one, DISTINCT stays.
     QCOMPARE(toServerSql(QStringLiteral("SELECT n.Name FROM (SELECT DISTINCT Name FROM Sklad) n ORDER BY n.Name COLLATE BG")),
              QStringLiteral("SELECT n.\"Name\" FROM (SELECT DISTINCT \"Name\" FROM \"Sklad\") n "
