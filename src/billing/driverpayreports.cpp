@@ -7,6 +7,7 @@
 #include "dialogs/diaseek.h"
 #include "dialogs/diaseekalt.h"
 #include "dialogs/progdialog.h"
+#include "platform/bulkrows.h"
 #include "platform/database.h"
 #include "platform/numbers.h"
 #include "printing/report.h"
@@ -16,8 +17,6 @@
 
 #include <QElapsedTimer>
 #include <QList>
-#include <QSqlError>
-#include <QSqlQuery>
 
 #include <functional>
 
@@ -186,29 +185,15 @@ private:
 
 double num(const QVariant &v) { return v.isNull() ? 0.0 : v.toDouble(); }
 
-// One INSERT into a scratch table, prepared once and run for every staged row,
-// with its values bound as the data layer stores them.
+// The rows staged for one INSERT into a scratch table, written by stageRows
+// through one statement prepared once (bulkrows.h).
 class StagingInsert {
 public:
-    StagingInsert(Connection &conn, const QString &sql) : m_q(conn.db())
-    {
-        if (!m_q.prepare(sql))
-            fail();
-    }
-    void run(const QVariantList &values)
-    {
-        for (int i = 0; i < values.size(); ++i)
-            m_q.bindValue(i, toStorage(values.at(i)));
-        if (!m_q.exec())
-            fail();
-    }
+    void run(const QVariantList &values) { m_rows.append(values); }
+    const QVector<QVector<QVariant>> &rows() const { return m_rows; }
 
 private:
-    [[noreturn]] void fail()
-    {
-        throw sqliteError(m_q.lastError());
-    }
-    QSqlQuery m_q;
+    QVector<QVector<QVariant>> m_rows;
 };
 
 // Empties the scratch table and writes its rows through one prepared INSERT, in
@@ -223,8 +208,9 @@ ReportData stageRows(const QString &table, const QString &insertSql, const std::
     temp.beginTrans();
     try {
         temp.execute(QStringLiteral("DELETE FROM %1").arg(table));
-        StagingInsert insert(temp, insertSql);
+        StagingInsert insert;
         write(insert);
+        executeRows(temp, insertSql, insert.rows());
         temp.commitTrans();
     } catch (...) {
         temp.rollbackTrans();

@@ -101,35 +101,38 @@ QString statementRowFault(double km, double ton, double tariff, double amount)
 
 int fillStatement(Connection &main, Connection &scratch, const KlientCriteria &c, const RowProgress &progress)
 {
-    // The trips go from file to file inside the database engine: one statement,
-    // no row passing through the program. A field without data never matches a
-    // prefix, not even an empty one.
+    // The trips are read on the main database, each value as it is stored, and
+    // written into the scratch file through one prepared insert: the main
+    // database need not be a file the scratch could reach itself. A field
+    // without data never matches a prefix, not even an empty one.
     const QVariantList params{c.client, likePrefix(c.goods), likePrefix(c.route), likePrefix(c.car), c.start, c.end};
-    const QString where = QStringLiteral("FROM %1tabl WHERE Klient=? AND Tovar LIKE ? ESCAPE '\\' "
+    const QString where = QStringLiteral("FROM tabl WHERE Klient=? AND Tovar LIKE ? ESCAPE '\\' "
                                          "AND Marsh LIKE ? ESCAPE '\\' AND kola LIKE ? ESCAPE '\\' "
                                          "AND Data BETWEEN ? AND ?");
-    const int n = main.scalar(QStringLiteral("SELECT count(*) ") + where.arg(QString()), params).toInt();
+    const int n = main.scalar(QStringLiteral("SELECT count(*) ") + where, params).toInt();
     if (progress)
         progress(0, n);
-    scratch.execute(QStringLiteral("ATTACH DATABASE ? AS kelm"), {main.dataSource()});
-    int copied = 0;
-    try {
-        inTransaction(scratch, [&] {
-            scratch.execute(QStringLiteral("DELETE FROM main.TempKlients"));
-            copied = scratch.execute(QStringLiteral("INSERT INTO main.TempKlients (Data, Marsh, VidTovar, Kola, KM, Ton, "
-                                           "Tarifa, Suma) SELECT Data, Marsh, Tovar, kola, km, ton, Tarifa, bruto ")
-                                + where.arg(QStringLiteral("kelm."))
-                                + QStringLiteral(" ORDER BY Data, Marsh COLLATE BG, ID"),
-                            params);
-        });
-    } catch (...) {
-        scratch.execute(QStringLiteral("DETACH DATABASE kelm"));
-        throw;
-    }
-    scratch.execute(QStringLiteral("DETACH DATABASE kelm"));
+    QVector<QVector<QVariant>> rows;
+    rows.reserve(n);
+    forEachRawRow(main,
+                  QStringLiteral("SELECT Data, Marsh, Tovar, kola, km, ton, Tarifa, bruto ") + where
+                      + QStringLiteral(" ORDER BY Data, Marsh COLLATE BG, ID"),
+                  params, [&rows](const RawRow &r) {
+                      QVector<QVariant> row(8);
+                      for (int i = 0; i < 8; ++i)
+                          row[i] = r.value(i);
+                      rows.append(row);
+                  });
+    inTransaction(scratch, [&] {
+        scratch.execute(QStringLiteral("DELETE FROM TempKlients"));
+        appendRows(scratch, QStringLiteral("TempKlients"),
+                   {QStringLiteral("Data"), QStringLiteral("Marsh"), QStringLiteral("VidTovar"), QStringLiteral("Kola"),
+                    QStringLiteral("KM"), QStringLiteral("Ton"), QStringLiteral("Tarifa"), QStringLiteral("Suma")},
+                   rows);
+    });
     if (progress)
         progress(n, n);
-    return copied;
+    return int(rows.size());
 }
 
 QStringList printRowFields()

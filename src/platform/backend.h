@@ -7,6 +7,7 @@
 
 #include "platform/dberror.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -44,7 +45,9 @@ public:
     virtual bool ok() const = 0;
     // The last failure (of the preparing, a bind or a step).
     virtual DbError error() const = 0;
-    // Binds the values, converted to what is stored (storedvalues.h).
+    // Binds the values, converted to what is stored (storedvalues.h). A
+    // statement bound again is run again from its start with the new values
+    // (one statement prepared once for many rows, bulkrows.h).
     virtual bool bind(const QVariantList &params) = 0;
     virtual Step step() = 0;
     virtual int columnCount() const = 0;
@@ -59,6 +62,52 @@ public:
     // The current row's signature over these fields (each offset by first), as
     // the engine computes it inside a checked write (sqlfunctions.h).
     virtual qint64 signature(const QVector<int> &fields, int first) const = 0;
+
+    // What the big read-only listings ask (connection.h's forEachStatementRow):
+    // the declared type of a column of the result and each value of the current
+    // row as the engine holds it, before the data layer types it, so that a
+    // listing converts every value once, straight into its own form. An engine
+    // that can hand its values over more cheaply overrides these; by default
+    // they are read through value() untyped, and every column is an expression.
+
+    // The declared type word (upper case) of a column of the result that is a
+    // table's column; empty for an expression.
+    virtual QString declaredType(int column) const
+    {
+        Q_UNUSED(column);
+        return QString();
+    }
+    enum class Raw { Null, Integer, Real, Text, Blob };
+    virtual Raw rawType(int column) const
+    {
+        const QVariant v = value(column, QString());
+        if (!v.isValid() || v.isNull())
+            return Raw::Null;
+        switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Bool:
+            return Raw::Integer;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return Raw::Real;
+        case QMetaType::QByteArray:
+            return Raw::Blob;
+        default:
+            return Raw::Text;
+        }
+    }
+    virtual qint64 rawInt64(int column) const { return value(column, QString()).toLongLong(); }
+    virtual double rawDouble(int column) const { return value(column, QString()).toDouble(); }
+    // A text as UTF-8 (a blob's bytes as they are); it may point into the
+    // engine's row, so it is read before the next step.
+    virtual QByteArray rawBytes(int column) const
+    {
+        const QVariant v = value(column, QString());
+        return v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
+    }
 };
 
 // One open connection of an engine.
@@ -94,6 +143,10 @@ public:
     // stored and covers every row, so that seeking from value to value may use
     // it (distinctValues). A lock past the wait is thrown.
     virtual bool hasPlainIndexOn(const QString &table, const QString &column) = 0;
+    // The SQL of a row's signature over these columns, as a checked write
+    // compares it with the one BackendStatement::signature gave when the row
+    // was read (rowasread.h).
+    virtual QString signatureSql(const QStringList &columns) const = 0;
     // Declared type words (upper case) of a table's columns by lower-case name;
     // empty for a table that is not there. A lock past the wait is thrown.
     virtual QHash<QString, QString> columnTypes(const QString &table) = 0;

@@ -1,7 +1,7 @@
 #pragma once
-// Many rows in and out of SQLite through one statement prepared once, for the
-// large staged reports (a year of waybills is tens of thousands of rows), where
-// going through Qt's query object row by row costs more than the report itself.
+// Many rows in and out of the database through one statement prepared once,
+// for the large staged reports (a year of waybills is tens of thousands of
+// rows), where a statement prepared per row costs more than the report itself.
 // Every value is bound, as everywhere else.
 
 #include <QString>
@@ -10,10 +10,9 @@
 #include <QVector>
 #include <functional>
 
-struct sqlite3_stmt;
-
 namespace kelm {
 
+class BackendStatement;
 class Connection;
 
 // Runs one statement once for each row of values (bound in order), prepared
@@ -26,7 +25,7 @@ void executeRows(Connection &conn, const QString &sql, const QVector<QVector<QVa
 void appendRows(Connection &conn, const QString &table, const QStringList &fields,
                 const QVector<QVector<QVariant>> &rows);
 
-// One row of a query as SQLite holds it, read without conversions on the way.
+// One row of a query as the database holds it, read without conversions on the way.
 class RawRow {
 public:
     bool isNull(int col) const;
@@ -38,8 +37,8 @@ public:
 private:
     friend void forEachRawRow(Connection &, const QString &, const QVariantList &,
                               const std::function<void(const RawRow &)> &);
-    explicit RawRow(sqlite3_stmt *st) : m_st(st) {}
-    sqlite3_stmt *m_st;
+    explicit RawRow(const BackendStatement &st) : m_st(st) {}
+    const BackendStatement &m_st;
 };
 
 // Runs a query with its values bound and hands every row to onRow. Throws DbError.

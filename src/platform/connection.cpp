@@ -1,6 +1,8 @@
 #include "platform/connection.h"
 
+#include "platform/dbconfig.h"
 #include "platform/lockwait.h"
+#include "platform/pgbackend.h"
 #include "platform/schemaupgrade.h"
 #include "platform/sqldialect.h"
 #include "platform/sqlfunctions.h"
@@ -413,6 +415,13 @@ void Connection::open(const QString &connStr)
     if (m_path.isEmpty())
         throw DbError(ErrFileNotFound, QStringLiteral("Няма посочен файл с данни."));
     m_main = mainDb;
+    if (mainDb && mainDatabaseConfig().isServer()) {
+        m_backend = std::make_unique<PgConnection>(mainDatabaseConfig(), serverPassword());
+        m_backend->open(m_path);
+        return;
+    }
+    if (!dynamic_cast<SqliteConnection *>(m_backend.get()))
+        m_backend = std::make_unique<SqliteConnection>();
     if (mainDb) {
         QString why;
         bool locked = false;
@@ -589,6 +598,11 @@ std::unique_ptr<BackendStatement> Connection::prepare(const QString &sql)
     return m_backend->prepare(sql);
 }
 
+QString Connection::signatureSql(const QStringList &columns) const
+{
+    return m_backend->signatureSql(columns);
+}
+
 qint64 Connection::lastInsertId()
 {
     const StatementScope scope;
@@ -666,6 +680,35 @@ void createDatabaseFromSchema(const QString &path)
     }
     c.commitTrans();
     c.close();
+}
+
+void forEachStatementRow(Connection &conn, const QString &sql, const QVariantList &params,
+                         const std::function<void(const QStringList &, const QStringList &)> &onFields,
+                         const std::function<void(const BackendStatement &)> &onRow)
+{
+    const StatementScope scope;
+    const std::unique_ptr<BackendStatement> st = conn.prepare(sql);
+    if (!st->ok() || !st->bind(params))
+        throw st->error();
+    QStringList names, types;
+    const int n = st->columnCount();
+    for (int i = 0; i < n; ++i) {
+        names << st->columnName(i);
+        types << st->declaredType(i);
+    }
+    if (onFields)
+        onFields(names, types);
+    for (;;) {
+        switch (st->step()) {
+        case BackendStatement::Row:
+            onRow(*st);
+            break;
+        case BackendStatement::Done:
+            return;
+        case BackendStatement::Failed:
+            throw st->error();
+        }
+    }
 }
 
 void inTransaction(Connection &conn, const std::function<void()> &body)

@@ -16,7 +16,6 @@
 #include <vector>
 
 struct sqlite3;
-struct sqlite3_stmt;
 
 namespace kelm {
 
@@ -61,12 +60,16 @@ public:
 
     // Opens the file named by "Data Source". The main database (a connection string
     // with a password) must exist and hold this program's tables; nothing is ever
-    // created here. A scratch database is opened as it is.
+    // created here. A scratch database is opened as it is. Where the program
+    // folder's kelm.conf puts the main database on a server
+    // (mainDatabaseConfig()), the main database is that server's: its schema
+    // is checked at start, not here; every other database stays a file.
     void open(const QString &connStr);
     void close();
     bool isOpen() const;
     QString dataSource() const { return m_path; }
-    // The Qt connection under an SQLite database (backend.h).
+    // The Qt connection under an SQLite database (backend.h); an invalid one
+    // on the server.
     QSqlDatabase &db();
 
     void beginTrans();
@@ -102,6 +105,9 @@ public:
     std::unique_ptr<BackendStatement> prepare(const QString &sql);
     // The last inserted row id of this connection.
     qint64 lastInsertId();
+    // The SQL of a row's signature over these columns on this connection's
+    // engine, for the checked writes of rows as read (rowasread.h).
+    QString signatureSql(const QStringList &columns) const;
 
     // Declared type words of a table's columns, by lower-case column name.
     const QHash<QString, QString> &columnTypes(const QString &table);
@@ -111,7 +117,8 @@ public:
     bool hasPlainIndexOn(const QString &table, const QString &column);
 
 private:
-    // The engine under this connection: today always SQLite's.
+    // The engine under this connection: SQLite's, or the server's for the
+    // main database when the program folder says so.
     std::unique_ptr<BackendConnection> m_backend;
     QString m_path;
     bool m_main = false; // the main database, not a scratch file
@@ -148,14 +155,15 @@ void createDatabaseFromSchema(const QString &path);
 // The schema text compiled from data/schema.sql.
 QString schemaSql();
 
-// Runs a query forward-only on SQLite itself and hands each row to onRow as the
-// statement, to be read with sqlite3_column_*: for big read-only listings that
-// convert every value once, straight into their own form. onFields gets the
-// column names and their declared type words (upper case; empty for an
-// expression) first. Throws DbError when the query fails.
+// Runs a query forward-only on the connection's engine and hands each row to
+// onRow as the stepped statement, to be read with its raw accessors (backend.h):
+// for big read-only listings that convert every value once, straight into
+// their own form. onFields gets the column names and their declared type words
+// (upper case; empty for an expression) first. Throws DbError when the query
+// fails.
 void forEachStatementRow(Connection &conn, const QString &sql, const QVariantList &params,
                          const std::function<void(const QStringList &names, const QStringList &types)> &onFields,
-                         const std::function<void(sqlite3_stmt *row)> &onRow);
+                         const std::function<void(const BackendStatement &row)> &onRow);
 
 // Runs body in one transaction of the connection: committed when it returns,
 // rolled back when it throws (and the exception passed on). Inside a transaction

@@ -12,14 +12,19 @@ DbError::DbError(int number, const QString &description)
 {
 }
 
+DbError lockedError()
+{
+    return DbError(ErrLocked, QStringLiteral("Друг потребител записва в базата данни в момента. "
+                                             "Опитайте отново след малко."));
+}
+
 DbError sqliteError(int resultCode)
 {
     const int primary = resultCode & 0xff;
     switch (primary) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        return DbError(ErrLocked, QStringLiteral("Друг потребител записва в базата данни в момента. "
-                                                 "Опитайте отново след малко."));
+        return lockedError();
     case SQLITE_NOTADB:
         return DbError(ErrNotDatabase, QStringLiteral("Файлът не е база данни на програмата."));
     case SQLITE_CORRUPT:

@@ -32,6 +32,7 @@ enum DbErrorCode {
     ErrUnknownField = 3265,
     ErrRowDeleted = 3167,
     ErrLocked = 3218, // another copy of the program held its write past the wait
+    ErrServer = 3151, // the database server cannot be reached or refused this copy
 };
 
 // What a refused write of a row says: another copy changed the row after it was
@@ -47,6 +48,9 @@ bool isRefusedWrite(const DbError &e);
 DbError sqliteError(int resultCode);
 // The same for a failed query of the Qt driver, whose native code is SQLite's.
 DbError sqliteError(const QSqlError &e);
+// What says that another copy holds the database's write lock past the wait
+// and to try again (ErrLocked): the same sentence whatever the engine.
+DbError lockedError();
 
 // A failure that is a lock another copy held past the wait (SQLITE_BUSY or
 // SQLITE_LOCKED) is thrown as sqliteError at once: going on another way round (a

@@ -93,11 +93,11 @@ void Recordset::load()
             m_keyCol = types.contains(QStringLiteral("id")) ? QStringLiteral("ID") : QStringLiteral("rowid");
             // Rows by their keys: a paged recordset's pages, and a row read
             // again after a refused write. The text, the keys' marks and ")".
-            m_pageSql = QStringLiteral("SELECT \"%1\".%2 AS %3, %4 FROM %1 WHERE \"%1\".%2 IN (")
+            m_pageSql = QStringLiteral("SELECT \"%1\".\"%2\" AS %3, %4 FROM %1 WHERE \"%1\".\"%2\" IN (")
                             .arg(table, m_keyCol, QLatin1String(kKeyAlias), cols);
             if (!orderByNumberRe.match(rest).hasMatch() && loadPaged(table, rest))
                 return;
-            sql = QStringLiteral("SELECT \"%1\".%2 AS %3, %4 FROM %5%6")
+            sql = QStringLiteral("SELECT \"%1\".\"%2\" AS %3, %4 FROM %5%6")
                       .arg(table, m_keyCol, QLatin1String(kKeyAlias), cols, table, rest);
         }
     }
@@ -175,15 +175,16 @@ bool Recordset::loadPaged(const QString &table, const QString &rest)
         if (const DbError e = st.error(); e.number() == ErrLocked)
             throw e;
     };
-    const auto keys = m_conn->prepare(QStringLiteral("SELECT \"%1\".%2 FROM %1%3").arg(table, m_keyCol, rest));
+    const auto keys = m_conn->prepare(QStringLiteral("SELECT \"%1\".\"%2\" FROM %1%3").arg(table, m_keyCol, rest));
     if (!keys->ok())
         toldIfLocked(*keys);
     if (!keys->ok() || keys->columnCount() != 1)
         return false;
     if (!keys->bind(m_params))
         return false;
-    // The field names come from the page query itself, before any key is read.
-    const auto probe = m_conn->prepare(m_pageSql + QLatin1Char(')'));
+    // The field names come from the page query itself, before any key is read
+    // (a list of no key is written so that every engine takes it).
+    const auto probe = m_conn->prepare(m_pageSql + QStringLiteral("NULL)"));
     if (!probe->ok()) {
         toldIfLocked(*probe);
         return false;

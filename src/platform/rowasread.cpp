@@ -10,7 +10,7 @@ namespace kelm {
 [[noreturn]] static void throwRefusal(Connection &conn, const RowAsRead &row)
 {
     const QVariant there = conn.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2=?")
-                                           .arg(quotedName(row.table), row.keyColumn),
+                                           .arg(quotedName(row.table), quotedName(row.keyColumn)),
                                        {row.key});
     if (there.isValid())
         throw rowChangedError();
@@ -28,11 +28,11 @@ qint64 writeRowAsRead(Connection &conn, const RowAsRead &row, const QStringList 
     QStringList sets;
     for (const QString &c : columns)
         sets << quotedName(c) + QStringLiteral("=?");
-    const QString sig = signatureCall(row.columns);
+    const QString sig = conn.signatureSql(row.columns);
     // The check is part of the write: the row is changed only where it still
     // holds what was read, and the statement answers what it holds now.
     const auto st = conn.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3=? AND %4=? RETURNING %4")
-                        .arg(quotedName(row.table), sets.join(QStringLiteral(", ")), row.keyColumn, sig));
+                        .arg(quotedName(row.table), sets.join(QStringLiteral(", ")), quotedName(row.keyColumn), sig));
     QVariantList params = values;
     params << row.key << row.signature;
     if (!st->ok() || !st->bind(params))
@@ -62,7 +62,7 @@ void deleteRowAsRead(Connection &conn, const RowAsRead &row)
     if (!row.isValid())
         throw DbError(ErrNoCurrentRecord, QStringLiteral("Няма текущ запис."));
     const int n = conn.execute(QStringLiteral("DELETE FROM %1 WHERE %2=? AND %3=?")
-                                   .arg(quotedName(row.table), row.keyColumn, signatureCall(row.columns)),
+                                   .arg(quotedName(row.table), quotedName(row.keyColumn), conn.signatureSql(row.columns)),
                                {row.key, row.signature});
     if (n == 0)
         throwRefusal(conn, row);
@@ -73,7 +73,7 @@ void requireRowAsRead(Connection &conn, const RowAsRead &row)
     if (!row.isValid())
         throw DbError(ErrNoCurrentRecord, QStringLiteral("Няма текущ запис."));
     const QVariant same = conn.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2=? AND %3=?")
-                                          .arg(quotedName(row.table), row.keyColumn, signatureCall(row.columns)),
+                                          .arg(quotedName(row.table), quotedName(row.keyColumn), conn.signatureSql(row.columns)),
                                       {row.key, row.signature});
     if (!same.isValid())
         throwRefusal(conn, row);

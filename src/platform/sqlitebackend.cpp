@@ -46,7 +46,11 @@ public:
     {
         return m_failed != SQLITE_OK ? sqliteError(m_failed) : m_st.error();
     }
-    bool bind(const QVariantList &params) override { return m_st.bind(params); }
+    bool bind(const QVariantList &params) override
+    {
+        m_failed = SQLITE_OK;
+        return m_st.bind(params);
+    }
     Step step() override
     {
         const int rc = sqlite3_step(m_st.get());
@@ -75,6 +79,31 @@ public:
         for (int f : fields)
             sig.add(m_st.get(), f + first);
         return sig.result();
+    }
+    QString declaredType(int column) const override
+    {
+        const char *t = sqlite3_column_decltype(m_st.get(), column);
+        return t ? QString::fromUtf8(t).toUpper() : QString();
+    }
+    Raw rawType(int column) const override
+    {
+        switch (sqlite3_column_type(m_st.get(), column)) {
+        case SQLITE_NULL: return Raw::Null;
+        case SQLITE_INTEGER: return Raw::Integer;
+        case SQLITE_FLOAT: return Raw::Real;
+        case SQLITE_TEXT: return Raw::Text;
+        default: return Raw::Blob;
+        }
+    }
+    qint64 rawInt64(int column) const override { return sqlite3_column_int64(m_st.get(), column); }
+    double rawDouble(int column) const override { return sqlite3_column_double(m_st.get(), column); }
+    // The row's own bytes, not copied: valid until the next step.
+    QByteArray rawBytes(int column) const override
+    {
+        const int type = sqlite3_column_type(m_st.get(), column);
+        const void *p = type == SQLITE_BLOB ? sqlite3_column_blob(m_st.get(), column)
+                                            : static_cast<const void *>(sqlite3_column_text(m_st.get(), column));
+        return QByteArray::fromRawData(static_cast<const char *>(p), sqlite3_column_bytes(m_st.get(), column));
     }
 
 private:
@@ -201,6 +230,11 @@ bool SqliteConnection::hasPlainIndexOn(const QString &table, const QString &colu
             return true;
     }
     return false;
+}
+
+QString SqliteConnection::signatureSql(const QStringList &columns) const
+{
+    return signatureCall(columns);
 }
 
 QHash<QString, QString> SqliteConnection::columnTypes(const QString &table)

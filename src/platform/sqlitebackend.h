@@ -29,6 +29,7 @@ public:
     qint64 lastInsertId() override;
     bool hasPlainIndexOn(const QString &table, const QString &column) override;
     QHash<QString, QString> columnTypes(const QString &table) override;
+    QString signatureSql(const QStringList &columns) const override;
 
     QSqlDatabase &qtDatabase() override { return m_db; }
 

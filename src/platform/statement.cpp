@@ -1,6 +1,5 @@
 #include "platform/statement.h"
 
-#include "platform/connection.h"
 #include "platform/sqlfunctions.h"
 #include "platform/storedvalues.h"
 
@@ -10,10 +9,16 @@ namespace kelm {
 
 bool Statement::bind(const QVariantList &params)
 {
+    // Bound again: run again from the start, values not given are Null.
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
     for (int i = 0; i < params.size(); ++i) {
         const QVariant v = toStorage(params.at(i));
         int rc;
-        if (!v.isValid() || v.isNull()) {
+        // A null text is Null, as the Qt driver binds it (QVariant::isNull no
+        // longer says so of a null QString).
+        if (!v.isValid() || v.isNull()
+            || (v.typeId() == QMetaType::QString && static_cast<const QString *>(v.constData())->isNull())) {
             rc = sqlite3_bind_null(m_stmt, i + 1);
         } else {
             switch (v.typeId()) {
@@ -82,36 +87,5 @@ QVariant columnValue(sqlite3_stmt *st, int i, const QString &declType)
     }
 }
 
-
-void forEachStatementRow(Connection &conn, const QString &sql, const QVariantList &params,
-                         const std::function<void(const QStringList &, const QStringList &)> &onFields,
-                         const std::function<void(sqlite3_stmt *)> &onRow)
-{
-    const StatementScope scope;
-    sqlite3 *h = conn.isOpen() ? sqliteHandle(conn.db()) : nullptr;
-    if (!h)
-        throw DbError(ErrSql, QStringLiteral("Няма отворена връзка с базата данни."));
-    Statement st(h, sql);
-    if (!st.ok() || !st.bind(params))
-        throw st.error();
-    QStringList names, types;
-    const int n = sqlite3_column_count(st.get());
-    for (int i = 0; i < n; ++i) {
-        names << QString::fromUtf8(sqlite3_column_name(st.get(), i));
-        const char *t = sqlite3_column_decltype(st.get(), i);
-        types << (t ? QString::fromUtf8(t).toUpper() : QString());
-    }
-    if (onFields)
-        onFields(names, types);
-    for (;;) {
-        const int rc = sqlite3_step(st.get());
-        if (rc == SQLITE_ROW)
-            onRow(st.get());
-        else if (rc == SQLITE_DONE)
-            break;
-        else
-            throw sqliteError(rc);
-    }
-}
 
 } // namespace kelm

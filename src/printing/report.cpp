@@ -1,6 +1,7 @@
 #include "printing/report.h"
 
 #include "dialogs/diainf.h"
+#include "platform/backend.h"
 #include "platform/database.h"
 #include "platform/numbers.h"
 #include "platform/textwidths.h"
@@ -12,10 +13,10 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <climits>
 #include <cmath>
 #include <deque>
 #include <limits>
-#include <sqlite3.h>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -123,7 +124,7 @@ ReportData ReportData::fromRecordset(const Recordset &rs)
 
 ReportData ReportData::fromQuery(Connection &conn, const QString &sql, const QVariantList &params)
 {
-    // Each value goes from SQLite straight into its cell, typed by its column's
+    // Each value goes from the database straight into its cell, typed by its column's
     // declared type as a recordset types it; a text is looked up by its stored
     // bytes and decoded only the first time it is seen in its column.
     enum Kind { Generic, Text, Date, Double, Integer, Boolean };
@@ -146,19 +147,20 @@ ReportData ReportData::fromQuery(Connection &conn, const QString &sql, const QVa
                                 : t == QLatin1String("BOOLEAN") ? Boolean
                                                                 : Generic);
         },
-        [&](sqlite3_stmt *st) {
+        [&](const BackendStatement &st) {
+            using Raw = BackendStatement::Raw;
             const int n = int(kinds.size());
             for (int i = 0; i < n; ++i) {
-                const int type = sqlite3_column_type(st, i);
-                if (type == SQLITE_NULL) {
+                const Raw type = st.rawType(i);
+                if (type == Raw::Null) {
                     d.newCell();
                     continue;
                 }
                 switch (kinds[size_t(i)]) {
                 case Text:
-                    if (type == SQLITE_TEXT) {
-                        const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
-                        const std::string_view bytes(p, size_t(sqlite3_column_bytes(st, i)));
+                    if (type == Raw::Text) {
+                        const QByteArray raw = st.rawBytes(i);
+                        const std::string_view bytes(raw.constData(), size_t(raw.size()));
                         auto &known = seen[size_t(i)];
                         auto it = known.find(bytes);
                         quint32 index;
@@ -183,10 +185,11 @@ ReportData ReportData::fromQuery(Connection &conn, const QString &sql, const QVa
                     }
                     break;
                 case Date:
-                    if (type == SQLITE_TEXT) {
+                    if (type == Raw::Text) {
                         // yyyy-MM-dd; anything else is no date, as the data layer reads it.
-                        const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
-                        const int len = sqlite3_column_bytes(st, i);
+                        const QByteArray raw = st.rawBytes(i);
+                        const char *p = raw.constData();
+                        const qsizetype len = raw.size();
                         auto num = [p](int from, int count) {
                             int v = 0;
                             for (int k = from; k < from + count; ++k) {
@@ -208,16 +211,16 @@ ReportData ReportData::fromQuery(Connection &conn, const QString &sql, const QVa
                     }
                     break;
                 case Double:
-                    if (type == SQLITE_FLOAT || type == SQLITE_INTEGER) {
+                    if (type == Raw::Real || type == Raw::Integer) {
                         Cell &c = d.newCell();
                         c.kind = Cell::Double;
-                        c.v.d = sqlite3_column_double(st, i);
+                        c.v.d = st.rawDouble(i);
                         continue;
                     }
                     break;
                 case Integer:
-                    if (type == SQLITE_INTEGER) {
-                        const qint64 v = sqlite3_column_int64(st, i);
+                    if (type == Raw::Integer) {
+                        const qint64 v = st.rawInt64(i);
                         Cell &c = d.newCell();
                         c.kind = (v >= INT_MIN && v <= INT_MAX) ? Cell::Int : Cell::LongLong;
                         c.v.i = v;
@@ -225,10 +228,10 @@ ReportData ReportData::fromQuery(Connection &conn, const QString &sql, const QVa
                     }
                     break;
                 case Boolean:
-                    if (type == SQLITE_INTEGER) {
+                    if (type == Raw::Integer) {
                         Cell &c = d.newCell();
                         c.kind = Cell::Bool;
-                        c.v.i = sqlite3_column_int64(st, i) != 0;
+                        c.v.i = st.rawInt64(i) != 0;
                         continue;
                     }
                     break;
@@ -238,16 +241,19 @@ ReportData ReportData::fromQuery(Connection &conn, const QString &sql, const QVa
                 // Anything else through the data layer's own conversion.
                 QVariant raw;
                 switch (type) {
-                case SQLITE_INTEGER: raw = QVariant(qlonglong(sqlite3_column_int64(st, i))); break;
-                case SQLITE_FLOAT: raw = QVariant(sqlite3_column_double(st, i)); break;
-                case SQLITE_TEXT:
-                    raw = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)),
-                                            sqlite3_column_bytes(st, i));
+                case Raw::Integer: raw = QVariant(qlonglong(st.rawInt64(i))); break;
+                case Raw::Real: raw = QVariant(st.rawDouble(i)); break;
+                case Raw::Text: {
+                    const QByteArray bytes = st.rawBytes(i);
+                    raw = QString::fromUtf8(bytes.constData(), bytes.size());
                     break;
-                default:
-                    raw = QByteArray(static_cast<const char *>(sqlite3_column_blob(st, i)),
-                                     sqlite3_column_bytes(st, i));
+                }
+                default: {
+                    // A copy: the bytes may be the engine's, gone at the next step.
+                    const QByteArray bytes = st.rawBytes(i);
+                    raw = QByteArray(bytes.constData(), bytes.size());
                     break;
+                }
                 }
                 d.appendValue(i, fromStorage(raw, types.at(i)));
             }

@@ -1,6 +1,8 @@
 #include "shell/adminpassword.h"
 
 #include "platform/database.h"
+#include "platform/dbconfig.h"
+#include "platform/pglink.h"
 #include "shell/userrules.h"
 
 #include <QDir>
@@ -52,6 +54,28 @@ bool setAdminPassword(const QString &dbPath, const QString &name, const QString 
         return changed > 0;
     } catch (...) {
         conn.rollbackTrans();
+        throw;
+    }
+}
+
+bool setAdminPassword(PgLink &server, const QString &name, const QString &password)
+{
+    server.exec(QStringLiteral("BEGIN"));
+    try {
+        server.exec(QStringLiteral("SELECT pg_advisory_xact_lock($1)"), {QVariant(kServerWriteLockKey)});
+        const bool changed = !server
+                                  .query(QStringLiteral("UPDATE \"Users\" SET \"Password\"=$1 WHERE \"Ime\"=$2 AND "
+                                                        "\"Vid\"='A' RETURNING \"ID\""),
+                                         {password, name})
+                                  .isEmpty();
+        server.exec(QStringLiteral("COMMIT"));
+        return changed;
+    } catch (const PgError &) {
+        try {
+            server.exec(QStringLiteral("ROLLBACK"));
+        } catch (const PgError &) {
+            // The connection is gone, and the transaction with it.
+        }
         throw;
     }
 }

@@ -8,6 +8,8 @@
 
 namespace kelm {
 
+class PgLink;
+
 // The variable an installation may give the password in.
 constexpr const char *kAdminPasswordVariable = "KELM_ADMIN_PASSWORD";
 
@@ -25,5 +27,8 @@ QString adminPasswordRefusal(const QByteArray &bytes, QString *password);
 // Returns false when the database holds no such administrator; throws DbError when
 // the file is no database of this program or cannot be written.
 bool setAdminPassword(const QString &dbPath, const QString &name, const QString &password);
+// The same on the server's database (a connection openServerDatabase checked), in
+// one transaction under the writers' lock. Throws PgError when the server refuses.
+bool setAdminPassword(PgLink &server, const QString &name, const QString &password);
 
 } // namespace kelm

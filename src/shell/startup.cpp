@@ -10,6 +10,8 @@
 #include "shell/currencyguard.h"
 #include "shell/frmmain.h"
 #include "shell/frmsplash.h"
+#include "shell/serverpassword.h"
+#include "shell/startupserver.h"
 #include "shell/userlogin.h"
 
 #include <QApplication>
@@ -38,6 +40,33 @@ bool checkMainDatabase(const QString &path)
     return false;
 }
 
+namespace {
+void refuseStart(const QString &why)
+{
+    msgBox(joinLines({why, QStringLiteral("Програмата ще бъде затворена.")}), QStringLiteral("ГРЕШКА!"), true);
+}
+} // namespace
+
+bool openMainDatabase()
+{
+    const DbConfig &config = dbConfig();
+    // Never Kelm.mdb in place of a server the file was meant to name.
+    if (!config.problem.isEmpty()) {
+        refuseStart(config.problem);
+        return false;
+    }
+    if (!config.isServer())
+        return checkMainDatabase(gDbPath);
+    const ServerStart start = openServerDatabase(config, "kelm", &askServerPassword);
+    if (start.cancelled)
+        return false;
+    if (!start.ok) {
+        refuseStart(start.problem);
+        return false;
+    }
+    return true;
+}
+
 QString mainWindowTitle()
 {
     return QStringLiteral("Тревалон ") + versionFull() + QStringLiteral(" - ") + gFirmName;
@@ -45,7 +74,12 @@ QString mainWindowTitle()
 
 int Main(QApplication &app)
 {
-    setProgramFolder(QCoreApplication::applicationDirPath());
+    return Main(app, QCoreApplication::applicationDirPath());
+}
+
+int Main(QApplication &app, const QString &folder)
+{
+    setProgramFolder(folder);
     // What copies that died left behind; never a running copy's.
     removeLeftScratchDatabases(programFolder());
     app.setWindowIcon(QIcon(programPicture(64)));
@@ -53,7 +87,7 @@ int Main(QApplication &app)
     // start (splash, sign-in) happens to be the last window to close.
     app.setQuitOnLastWindowClosed(false);
 
-    if (!checkMainDatabase(gDbPath))
+    if (!openMainDatabase())
         return 1;
     // No save of this copy writes a figure into data of another currency.
     installCurrencyGuard();

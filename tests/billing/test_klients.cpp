@@ -158,6 +158,7 @@ private Q_SLOTS:
     }
     void rules();
     void tripsOfTheStatement();
+    void copiedTripsKeepTheirStoredValues();
     void screenListsTheTripsAndItsTotals();
     void f4AndDeleteCorrectAndRemove();
     void correctionPastTheMoneyBoundIsRefused();
@@ -235,6 +236,40 @@ void TestKlients::tripsOfTheStatement()
     QCOMPARE(routes(c), (QStringList{"София - Пловдив", "Бургас - Варна"}));
     c.car = QStringLiteral("Х");
     QCOMPARE(routes(c), QStringList{});
+}
+
+// The trips are copied from the main database into the scratch file value by
+// value: each keeps what is stored, a Null stays Null, and a copy replaces the
+// rows of the one before.
+void TestKlients::copiedTripsKeepTheirStoredValues()
+{
+    TestDb db;
+    const QString route = QStringLiteral("Д'Арк \"Юг\" - 100%_Русе");
+    const double tariff = 0.1 + 0.2; // no short decimal text for it
+    db.exec("INSERT INTO tabl (Data, kola, kod, Klient, Marsh, Tovar, km, ton, Tarifa, bruto, procent, neto) "
+            "VALUES (?, 'СА1111АА', 'A01', ?, ?, 'Пясък', 70000, 12.345, ?, 123456.78, 0, 0)",
+            {QDate(2004, 3, 5), kDark, route, tariff});
+    db.exec("INSERT INTO tabl (Data, kola, kod, Klient, Marsh, Tovar, km, ton, Tarifa, bruto, procent, neto) "
+            "VALUES (?, 'СА1111АА', 'A01', ?, 'Без тарифа', 'Пясък', 10, 1, ?, 0, 0, 0)",
+            {QDate(2004, 3, 6), kDark, QVariant()});
+    ScratchRows scratch(QStringLiteral("TempKlients"));
+    Connection &s = scratch.conn();
+    s.execute("INSERT INTO TempKlients (Data, Marsh) VALUES ('2001-01-01', 'От преди')");
+    const KlientCriteria c{kDark, {}, {}, {}, QDate(2004, 3, 1), QDate(2004, 3, 31)};
+    QCOMPARE(fillStatement(db.conn(), s, c), 2);
+    QCOMPARE(s.scalar("SELECT count(*) FROM TempKlients").toInt(), 2);
+    QCOMPARE(s.scalar("SELECT Marsh FROM TempKlients ORDER BY rowid LIMIT 1").toString(), route);
+    QCOMPARE(s.scalar("SELECT typeof(Data) || ' ' || Data FROM TempKlients WHERE Marsh=?", {route}).toString(),
+             QStringLiteral("text 2004-03-05"));
+    QCOMPARE(s.scalar("SELECT typeof(KM) FROM TempKlients WHERE Marsh=?", {route}).toString(), QStringLiteral("integer"));
+    QCOMPARE(s.scalar("SELECT KM FROM TempKlients WHERE Marsh=?", {route}).toLongLong(), 70000);
+    QCOMPARE(s.scalar("SELECT Ton FROM TempKlients WHERE Marsh=?", {route}).toDouble(), 12.345);
+    QVERIFY(s.scalar("SELECT Tarifa FROM TempKlients WHERE Marsh=?", {route}).toDouble() == tariff);
+    QCOMPARE(s.scalar("SELECT Suma FROM TempKlients WHERE Marsh=?", {route}).toDouble(), 123456.78);
+    QCOMPARE(s.scalar("SELECT count(*) FROM TempKlients WHERE Marsh='Без тарифа' AND Tarifa IS NULL").toInt(), 1);
+    // Asked again, for another client: the rows of the first copy are gone.
+    QCOMPARE(fillStatement(db.conn(), s, {kAlen, {}, {}, {}, QDate(2004, 3, 1), QDate(2004, 3, 31)}), 0);
+    QCOMPARE(s.scalar("SELECT count(*) FROM TempKlients").toInt(), 0);
 }
 
 void TestKlients::screenListsTheTripsAndItsTotals()

@@ -1,4 +1,6 @@
 #include "common/globals.h"
+#include "platform/backend.h"
+#include "platform/bulkrows.h"
 #include "platform/database.h"
 #include "readingcopy.h"
 #include "testdb.h"
@@ -34,6 +36,7 @@ private Q_SLOTS:
     void rowIsWrittenBackOnlyWhileItHoldsWhatWasRead();
     void openingAnotherConnectionKeepsTheWriteLock();
     void aSaveRolledBackLeavesTheRowsAsBefore();
+    void statementRowsAsTheEngineHoldsThem();
 };
 
 void TestDatabase::connectionStringsCharacterForCharacter()
@@ -697,6 +700,116 @@ void TestDatabase::openingAnotherConnectionKeepsTheWriteLock()
     QCOMPARE(b.scalar("SELECT count(*) FROM shof").toInt(), 2);
 }
 
+namespace {
+
+// An engine's statement that gives only what every engine must: the raw
+// accessors are backend.h's own, read through value().
+class PlainStatement : public BackendStatement {
+public:
+    explicit PlainStatement(const BackendStatement &st) : m_st(st) {}
+    bool ok() const override { return m_st.ok(); }
+    DbError error() const override { return m_st.error(); }
+    bool bind(const QVariantList &) override { return false; }
+    Step step() override { return Failed; }
+    int columnCount() const override { return m_st.columnCount(); }
+    QString columnName(int column) const override { return m_st.columnName(column); }
+    bool isStoredColumn(int column) const override { return m_st.isStoredColumn(column); }
+    qint64 key(int column) const override { return m_st.key(column); }
+    QVariant value(int column, const QString &declType) const override { return m_st.value(column, declType); }
+    qint64 signature(const QVector<int> &fields, int first) const override { return m_st.signature(fields, first); }
+
+private:
+    const BackendStatement &m_st;
+};
+
+} // namespace
+
+// The big listings read each value as the engine holds it, through the
+// statement alone; an engine that gives only values reads the same.
+void TestDatabase::statementRowsAsTheEngineHoldsThem()
+{
+    QTemporaryDir dir;
+    setProgramFolder(dir.path());
+    Connection c;
+    c.open(gTempConnStr);
+    c.execute("CREATE TABLE R (n INTEGER, d DOUBLE, t TEXT, b BLOB, e TEXT, z TEXT)");
+    const QString dark = QStringLiteral("Д'Арк \"100%_чист\"");
+    const QByteArray blob("a\0b\xff", 4);
+    {
+        // One statement prepared once, bound again for each row; a value not
+        // given is Null, and so is a null text.
+        const auto ins = c.prepare("INSERT INTO R (n, d, t, b, e, z) VALUES (?, ?, ?, ?, ?, ?)");
+        QVERIFY(ins->ok());
+        QVERIFY(ins->bind({qint64(1) << 40, 0.1 + 0.2, dark, blob, QStringLiteral(""), QString()}));
+        QCOMPARE(ins->step(), BackendStatement::Done);
+        QVERIFY(ins->bind({7}));
+        QCOMPARE(ins->step(), BackendStatement::Done);
+    }
+    QCOMPARE(c.scalar("SELECT count(*) FROM R WHERE z IS NULL").toInt(), 2);
+    QCOMPARE(c.scalar("SELECT count(*) FROM R WHERE n=7 AND d IS NULL AND t IS NULL AND b IS NULL AND e IS NULL").toInt(), 1);
+
+    using Raw = BackendStatement::Raw;
+    struct Seen {
+        QList<Raw> types;
+        qint64 n = 0;
+        double d = 0;
+        QString t;
+        QByteArray b;
+        QByteArray e;
+    };
+    auto read = [](const BackendStatement &st) {
+        Seen s;
+        for (int i = 0; i < 6; ++i)
+            s.types << st.rawType(i);
+        s.n = st.rawInt64(0);
+        s.d = st.rawDouble(1);
+        s.t = QString::fromUtf8(st.rawBytes(2));
+        s.b = QByteArray(st.rawBytes(3).constData(), st.rawBytes(3).size());
+        s.e = QByteArray(st.rawBytes(4).constData(), st.rawBytes(4).size());
+        return s;
+    };
+    const QList<Raw> expected{Raw::Integer, Raw::Real, Raw::Text, Raw::Blob, Raw::Text, Raw::Null};
+    QStringList names, types;
+    QList<Seen> engine, plain;
+    forEachStatementRow(
+        c, "SELECT n, d, t, b, e, z, n + 1 AS m FROM R WHERE n > ? ORDER BY n", {100},
+        [&](const QStringList &nm, const QStringList &ty) {
+            names = nm;
+            types = ty;
+        },
+        [&](const BackendStatement &st) {
+            engine << read(st);
+            plain << read(PlainStatement(st));
+            QCOMPARE(PlainStatement(st).declaredType(0), QString());
+        });
+    QCOMPARE(names, (QStringList{"n", "d", "t", "b", "e", "z", "m"}));
+    QCOMPARE(types, (QStringList{"INTEGER", "DOUBLE", "TEXT", "BLOB", "TEXT", "TEXT", ""}));
+    QCOMPARE(engine.size(), 1);
+    QCOMPARE(plain.size(), 1);
+    for (const Seen &s : {engine.at(0), plain.at(0)}) {
+        QCOMPARE(s.types, expected);
+        QCOMPARE(s.n, qint64(1) << 40);
+        QVERIFY(s.d == 0.1 + 0.2);
+        QCOMPARE(s.t, dark);
+        QCOMPARE(s.b, blob);
+        QCOMPARE(s.e, QByteArray());
+    }
+
+    // Rows read raw and written back through one prepared statement keep what
+    // is stored; a failing statement is told as the data layer's error.
+    c.execute("CREATE TABLE S (n INTEGER, d DOUBLE, t TEXT, e TEXT, z TEXT)");
+    QVector<QVector<QVariant>> rows;
+    forEachRawRow(c, "SELECT n, d, t, e, z FROM R ORDER BY n", {}, [&rows](const RawRow &r) {
+        rows.append({r.value(0), r.value(1), r.value(2), r.value(3), r.value(4)});
+    });
+    appendRows(c, "S", {"n", "d", "t", "e", "z"}, rows);
+    QCOMPARE(c.scalar("SELECT count(*) FROM (SELECT n, d, t, e, z FROM R EXCEPT SELECT * FROM S)").toInt(), 0);
+    QCOMPARE(c.scalar("SELECT count(*) FROM S WHERE z IS NULL").toInt(), 2);
+    QVERIFY_THROWS_EXCEPTION(DbError, executeRows(c, "UPDATE NoSuch SET n=?", {{1}}));
+    QVERIFY_THROWS_EXCEPTION(DbError, forEachStatementRow(c, "SELECT nothing FROM R", {}, nullptr,
+                                                          [](const BackendStatement &) {}));
+}
+
 int main(int argc, char **argv)
 {
     if (argc >= 3 && qstrcmp(argv[1], "--other-copy") == 0)
@@ -705,4 +818,5 @@ int main(int argc, char **argv)
     TestDatabase t;
     return QTest::qExec(&t, argc, argv);
 }
+
 #include "test_database.moc"

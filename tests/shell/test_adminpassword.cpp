@@ -2,7 +2,9 @@
 // that touches nothing else, and the command kelm-passwd as an installation and
 // an office run it (the password from the variable, no terminal).
 #include "common/globals.h"
+#include "pgcluster.h"
 #include "platform/database.h"
+#include "platform/pglink.h"
 #include "shell/adminpassword.h"
 #include "shell/userlogin.h"
 #include "testdb.h"
@@ -19,6 +21,7 @@ private Q_SLOTS:
     void changesOnlyTheAdministratorsPassword();
     void commandInTheProgramFolder();
     void blankOrNonTextPasswordIsRefused();
+    void commandFollowsKelmConf();
 };
 
 namespace {
@@ -146,6 +149,76 @@ void TestAdminPassword::blankOrNonTextPasswordIsRefused()
         QVERIFY(!adminPasswordRefusal(bytes, &typed).isEmpty());
         QVERIFY(typed.isEmpty());
     }
+}
+
+// kelm-passwd works on the database its folder's kelm.conf names, as the program
+// does: a file that cannot be used is told and no Kelm.mdb beside it is touched;
+// on the server the password comes from the password file (PGPASSFILE), and
+// without it and without a terminal nothing is changed.
+void TestAdminPassword::commandFollowsKelmConf()
+{
+    QTemporaryDir dir;
+    const QString tool = dir.filePath(QStringLiteral("kelm-passwd"));
+    QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/../kelm-passwd"), tool));
+    const QString mdb = dir.filePath(QStringLiteral("Kelm.mdb"));
+    createDatabaseFromSchema(mdb);
+    auto bytes = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray before = bytes(mdb);
+    const QString conf = dir.filePath(QLatin1String(kDbConfigFileName));
+    auto writeConf = [&](const QByteArray &text) {
+        QFile f(conf);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    };
+    const QString pw = QStringLiteral("Нова'Парола 1%");
+    auto run = [&] {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QLatin1String(kAdminPasswordVariable), pw);
+        p.setProcessEnvironment(env);
+        p.setStandardInputFile(QProcess::nullDevice()); // no terminal
+        p.start(tool, {});
+        if (!p.waitForFinished(30000))
+            return std::make_pair(-1, QString());
+        return std::make_pair(p.exitCode(), QString::fromLocal8Bit(p.readAllStandardError()));
+    };
+
+    writeConf("[Database]\nBackend=postgresql\nHots=10.0.0.5\n");
+    auto r = run();
+    QCOMPARE(r.first, 1);
+    QVERIFY2(r.second.contains(conf), qPrintable(r.second));
+    QCOMPARE(bytes(mdb), before);
+
+    PG_OR_SKIP();
+    const DbConfig server = pgtest::overTcp(pgtest::newDatabase(true));
+    pgtest::writeConf(dir.path(), server);
+    QVERIFY(!QFile::exists(pgtest::pgpassFile()));
+    auto adminPassword = [&] {
+        PgLink db(server, "test", pgtest::password());
+        return QString::fromUtf8(db.scalar(QStringLiteral("SELECT \"Password\" FROM \"Users\" WHERE \"Ime\"='admin'")).text);
+    };
+    const QString shipped = adminPassword();
+    r = run();
+    QCOMPARE(r.first, 1);
+    QVERIFY2(r.second.contains(server.serverName()), qPrintable(r.second));
+    QVERIFY2(r.second.contains(QStringLiteral("парола")), qPrintable(r.second));
+    QCOMPARE(adminPassword(), shipped);
+
+    {
+        QFile f(pgtest::pgpassFile());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        f.write(QStringLiteral("127.0.0.1:%1:%2:%3:").arg(server.port).arg(server.name, server.user).toUtf8()
+                + pgtest::password() + "\n");
+    }
+    r = run();
+    QFile::remove(pgtest::pgpassFile());
+    QVERIFY2(r.first == 0, qPrintable(r.second));
+    QCOMPARE(adminPassword(), pw);
+    QCOMPARE(bytes(mdb), before);
 }
 
 QTEST_MAIN(TestAdminPassword)

@@ -18,6 +18,7 @@
 // sanitizers; the second test makes a third as many of each, at most 50); KELM_CRASH_SEED
 // repeats a run.
 
+#include "backends.h"
 #include "common/currency.h"
 #include "common/globals.h"
 #include "dialogs/messages.h"
@@ -254,6 +255,7 @@ private Q_SLOTS:
 
 void TestCrash::killedSavesLeaveEveryTripAndSheetWhole()
 {
+    SQLITE_ONLY("the crash test of Kelm.mdb and its journal");
 #if defined(__SANITIZE_ADDRESS__)
     const int defaultKills = 30;
 #else
@@ -307,6 +309,7 @@ void TestCrash::killedSavesLeaveEveryTripAndSheetWhole()
 
 void TestCrash::killedYearClosingsAndRestoresLoseNothing()
 {
+    SQLITE_ONLY("the crash test of Kelm.mdb, its year copies and archives");
 #if defined(__SANITIZE_ADDRESS__)
     const int defaultKills = 10;
 #else
@@ -391,6 +394,7 @@ void TestCrash::killedYearClosingsAndRestoresLoseNothing()
 
 void TestCrash::killedEuroConversionLeavesAllLevaOrAllEuro()
 {
+    SQLITE_ONLY("the crash test of Kelm.mdb and its journal");
     const int randomKills = qEnvironmentVariableIntValue("KELM_CRASH_KILLS") > 0
         ? std::clamp(qEnvironmentVariableIntValue("KELM_CRASH_KILLS") / 3, 3, 50)
         : 20;

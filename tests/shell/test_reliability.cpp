@@ -2,6 +2,7 @@
 // The program runs as its own writer too: with "--save-trips" it saves trips
 // through the trip save as a second copy of the program would.
 
+#include "backends.h"
 #include "common/globals.h"
 #include "dialogs/diaseek.h"
 #include "dialogs/messages.h"
@@ -105,6 +106,7 @@ private Q_SLOTS:
 
 void TestReliability::journalOfAKilledWriterIsRolledBackAtStart()
 {
+    SQLITE_ONLY("the journal of Kelm.mdb left by a killed writer");
     TestDb db;
     db.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<2000) "
                            "INSERT INTO tabl (Marsh, km) SELECT 'Маршрут ' || i, i FROM n"));

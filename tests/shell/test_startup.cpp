@@ -1,3 +1,4 @@
+#include "backends.h"
 #include "common/globals.h"
 #include "dialogs/messages.h"
 #include "common/currency.h"
@@ -73,6 +74,7 @@ void TestStartup::init()
 
 void TestStartup::mainDatabaseCheckedBeforeSignIn()
 {
+    SQLITE_ONLY("the checks of a Kelm.mdb file");
     MessageCapture capture;
     QTemporaryDir dir;
     // Missing: a message naming the file, and no file appears.
@@ -152,6 +154,7 @@ QByteArray bytesOf(const QString &path)
 // a message, and left as it is.
 void TestStartup::earlierDatabaseBroughtUpToDateBeforeSignIn()
 {
+    SQLITE_ONLY("the schema upgrade of a Kelm.mdb");
     MessageCapture capture;
     TestDb db;
     db.exec(QStringLiteral("UPDATE KelmCfg SET UserName=?, UserCity=?"),
@@ -214,6 +217,7 @@ void TestStartup::earlierDatabaseBroughtUpToDateBeforeSignIn()
 // generation, and the start takes it as it is.
 void TestStartup::newInstallIsInEuro()
 {
+    SQLITE_ONLY("the generation and bytes of a new Kelm.mdb");
     MessageCapture capture;
     TestDb db;
     QCOMPARE(db.scalar(QStringLiteral("SELECT Valuta FROM KelmCfg")).toString(), QStringLiteral("EUR"));

@@ -1,8 +1,11 @@
 #include "testdb.h"
 
+#include "backends.h"
 #include "common/globals.h"
+#include "pgcluster.h"
 #include "platform/database.h"
 
+#include <QDir>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -12,6 +15,18 @@ TestDb::TestDb()
 {
     if (!m_dir.isValid())
         qFatal("no temporary folder");
+    if (testbackend::onServer()) {
+        // The server run without a server would pass by testing nothing.
+        QString why;
+        if (!pgtest::available(&why))
+            qFatal("KELM_TEST_BACKEND=postgresql, but %s", qPrintable(why));
+        m_server = true;
+        pgtest::writeConf(m_dir.path(), pgtest::newDatabase(true));
+        kelm::setProgramFolder(m_dir.path());
+        if (!kelm::dbConfig().isServer())
+            qFatal("the test's kelm.conf was not taken: %s", qPrintable(kelm::dbConfig().problem));
+        return;
+    }
     kelm::setProgramFolder(m_dir.path());
     kelm::createDatabaseFromSchema(kelm::gDbPath);
 }
@@ -23,7 +38,8 @@ TestDb::~TestDb()
 }
 
 QString TestDb::folder() const { return m_dir.path(); }
-QString TestDb::dbPath() const { return kelm::gDbPath; }
+QString TestDb::dbPath() const { return QDir(m_dir.path()).filePath(QStringLiteral("Kelm.mdb")); }
+bool TestDb::onServer() const { return m_server; }
 
 kelm::Connection &TestDb::conn()
 {
@@ -36,6 +52,8 @@ kelm::Connection &TestDb::conn()
 
 void TestDb::makeGenerationZero()
 {
+    if (m_server)
+        qFatal("makeGenerationZero: a Kelm.mdb of earlier versions; the test must be SQLITE_ONLY");
     if (m_conn)
         m_conn->close();
     m_conn.reset();

@@ -8,6 +8,7 @@
 #include "platform/lockwait.h"
 #include "shell/targets.h"
 #include "currencyscope.h"
+#include "otherwriter.h"
 #include "testdb.h"
 #include "trips/amounts.h"
 #include "trips/kurs.h"
@@ -28,8 +29,6 @@
 
 #include <cmath>
 #include <functional>
-
-#include <sqlite3.h>
 
 using namespace kelm;
 
@@ -307,10 +306,7 @@ void TestKurs::saveBehindAnotherCopysWriteShowsTheWait()
 
     const int limit = lockWaitLimit();
     setLockWaitLimit(1500);
-    sqlite3 *other = nullptr;
-    QCOMPARE(sqlite3_open_v2(QFile::encodeName(db.dbPath()).constData(), &other, SQLITE_OPEN_READWRITE, nullptr),
-             SQLITE_OK);
-    QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    OtherWriter other(db);
 
     // Each paint of the screen notes whether the wait pointer is on.
     struct PaintWatch : QObject {
@@ -363,7 +359,7 @@ void TestKurs::saveBehindAnotherCopysWriteShowsTheWait()
     watch.paints = 0;
     watch.onPaint = [&] {
         if (watch.paints == 3)
-            sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+            other.release();
     };
     click(&k, "cmdUpdate");
     QVERIFY(watch.paints >= 3);
@@ -371,7 +367,6 @@ void TestKurs::saveBehindAnotherCopysWriteShowsTheWait()
     QVERIFY2(mc.shown.isEmpty(), qPrintable(mc.lastText()));
     QCOMPARE(db.count("tabl"), 4);
     QCOMPARE(db.count("Sklad"), 1);
-    sqlite3_close(other);
     setLockWaitLimit(limit);
 }
 
