@@ -391,6 +391,37 @@ void translateFunctions(Tokens &ts)
         const QString f = t.text.toLower();
         if (f == QLatin1String("ifnull")) {
             t.text = QStringLiteral("COALESCE");
+        } else if (f == QLatin1String("group_concat")) {
+            // group_concat(x [, separator]): the texts joined, "," unless told.
+            const int close = closing(ts, i + 1);
+            const QVector<Tokens> args = arguments(ts, i + 1, close);
+            if (args.isEmpty() || args.size() > 2)
+                continue;
+            Tokens out{word(QStringLiteral("string_agg"), t.spaceBefore), punct(QStringLiteral("(")),
+                       punct(QStringLiteral("("))};
+            Tokens value = args.at(0);
+            if (!value.isEmpty())
+                value[0].spaceBefore = false;
+            appendAll(out, value);
+            out << punct(QStringLiteral(")")) << punct(QStringLiteral("::")) << word(QStringLiteral("text"), false)
+                << punct(QStringLiteral(","));
+            if (args.size() == 2) {
+                Tokens sep = args.at(1);
+                if (!sep.isEmpty())
+                    sep[0].spaceBefore = true;
+                appendAll(out, sep);
+            } else {
+                SqlToken comma;
+                comma.kind = SqlToken::String;
+                comma.text = QStringLiteral("','");
+                comma.spaceBefore = true;
+                out << comma;
+            }
+            out << punct(QStringLiteral(")"));
+            ts.remove(i, close - i + 1);
+            for (int k = 0; k < out.size(); ++k)
+                ts.insert(i + k, out.at(k));
+            relevel(ts);
         } else if (f == QLatin1String("last_insert_rowid")) {
             t.text = QStringLiteral("lastval");
         } else if (f == QLatin1String("round")) {

@@ -1,6 +1,7 @@
 // The program's SQL as the server takes it: the translation as text, then the
 // program's own statements run on a seeded Kelm.mdb and on the same data moved
 // onto a throwaway server, row by row alike.
+#include "backends.h"
 #include "pgcluster.h"
 #include "seed.h"
 #include "levaseed.h"
@@ -49,6 +50,9 @@ void TestPgDialect::tokensKeepQuotedTextsWhole()
     QCOMPARE(t.at(3).kind, SqlToken::QuotedName);
     QCOMPARE(t.at(1).kind, SqlToken::String);
     QCOMPARE(sqlText(sqlTokens(QStringLiteral("SELECT \"a\"\"b\" FROM t"))), QStringLiteral("SELECT \"a\"\"b\" FROM t"));
+    // SQLite's [name] is a name; the server's arrays stay arrays.
+    QCOMPARE(sqlText(sqlTokens(QStringLiteral("SELECT [Trf_20-30], f(VARIADIC ARRAY[\"kola\"::text, 'a]']::text[]), a[1] FROM t"))),
+             QStringLiteral("SELECT \"Trf_20-30\", f(VARIADIC ARRAY[\"kola\"::text, 'a]']::text[]), a[1] FROM t"));
     // An unclosed quote runs to the end instead of swallowing nothing.
     QCOMPARE(sqlTokens(QStringLiteral("SELECT 'abc")).size(), 2);
 }
@@ -157,6 +161,8 @@ void TestPgDialect::functionsAndOrderHintsAsTheServerHasThem()
              QStringLiteral("SELECT \"Marsh\" FROM \"Marsh\" GROUP BY \"Marsh\" ORDER BY min(\"ID\") NULLS FIRST"));
     QCOMPARE(toServerSql(QStringLiteral("SELECT * FROM Marsh WHERE MarshID=? LIMIT 3")),
              QStringLiteral("SELECT * FROM \"Marsh\" WHERE \"MarshID\"=$1 ORDER BY \"Marsh\".\"ID\" LIMIT 3"));
+    QCOMPARE(toServerSql(QStringLiteral("SELECT group_concat(DocVid), group_concat(Name, '|') FROM Sklad")),
+             QStringLiteral("SELECT string_agg((\"DocVid\")::text, ','), string_agg((\"Name\")::text, '|') FROM \"Sklad\""));
     QCOMPARE(toServerSql(QStringLiteral("SELECT count(*) FROM Marsh WHERE rowid >= ? AND ListID == ?")),
              QStringLiteral("SELECT count(*) FROM \"Marsh\" WHERE \"ID\" >= $1 AND \"ListID\" = $2"));
 }
@@ -318,6 +324,8 @@ Answer writeOnFile(Connection &conn, const QString &sql, const QVariantList &par
 void TestPgDialect::functionsAndOperatorsGiveSqlitesResults()
 {
     PG_OR_SKIP();
+    // The SQLite run compares its Kelm.mdb with the server; the server run has no file.
+    SQLITE_ONLY("compares a Kelm.mdb with the server");
     TestDb file;
     const DbConfig server = pgtest::newDatabase(true);
     PgLink pg(server, "test");
@@ -466,6 +474,8 @@ void seedCatalogue(TestDb &db)
 void TestPgDialect::programStatementsGiveTheSameRowsOnBothEngines()
 {
     PG_OR_SKIP();
+    // The SQLite run compares its Kelm.mdb with the server; the server run has no file.
+    SQLITE_ONLY("compares a Kelm.mdb with the server");
     TestDb file;
     seedCatalogue(file);
     file.conn().close();
