@@ -5,6 +5,7 @@
 #include "platform/dberror.h"
 
 #include <QHash>
+#include <QSqlDatabase> // db(): the SQLite engine's own, for the checks of a file
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -13,7 +14,6 @@
 #include <memory>
 #include <vector>
 
-class QSqlDatabase;
 struct sqlite3;
 
 namespace kelm {
