@@ -7,6 +7,8 @@
 
 #include "common/globals.h"
 #include "platform/connection.h"
+#include "platform/backend.h"
+#include "platform/bulkrows.h"
 #include "platform/database.h"
 #include "platform/dbconfig.h"
 #include "platform/lockwait.h"
@@ -16,6 +18,7 @@
 #include "platform/recordset.h"
 
 #include <QApplication>
+#include <QSqlDatabase>
 #include <QDate>
 #include <QTemporaryDir>
 #include <QTime>
@@ -128,6 +131,40 @@ QStringList typedListing(Connection &conn)
     return out;
 }
 
+// What the big listings (reports, bulk copies) read: names, declared types,
+// and each value as held, with its kind.
+QStringList rawListing(Connection &conn)
+{
+    QStringList out;
+    forEachStatementRow(
+        conn,
+        QStringLiteral("SELECT Data, kola, Klient, km, ton, Tarifa, neto, plat, TimeMod, km * 2 AS twice, "
+                       "ton + 1 AS more FROM tabl ORDER BY ID"),
+        {},
+        [&out](const QStringList &names, const QStringList &types) {
+            out << names.join(QLatin1Char(',')) << types.join(QLatin1Char(','));
+        },
+        [&out](const BackendStatement &st) {
+            QStringList r;
+            for (int i = 0; i < st.columnCount(); ++i) {
+                const auto kind = st.rawType(i);
+                QString v;
+                switch (kind) {
+                case BackendStatement::Raw::Null: v = QStringLiteral("null"); break;
+                case BackendStatement::Raw::Integer: v = QString::number(st.rawInt64(i)); break;
+                case BackendStatement::Raw::Real: v = QString::number(st.rawDouble(i), 'g', 17); break;
+                default: v = QString::fromUtf8(st.rawBytes(i)); break;
+                }
+                r << QStringLiteral("%1:%2").arg(int(kind)).arg(v);
+            }
+            out << r.join(QLatin1Char(' '));
+        });
+    forEachRawRow(conn, QStringLiteral("SELECT Klient, km, ton FROM tabl ORDER BY ID"), {}, [&out](const RawRow &row) {
+        out << QStringLiteral("%1 %2 %3").arg(row.text(0)).arg(row.value(1).toLongLong()).arg(row.number(2), 0, 'g', 17);
+    });
+    return out;
+}
+
 qint64 tripId(Connection &conn, const QString &client)
 {
     return conn.scalar(QStringLiteral("SELECT \"ID\" FROM tabl WHERE \"Klient\"=?"), {client}).toLongLong();
@@ -177,6 +214,7 @@ void TestPgBackend::readsAndWritesAsTheFileDoes()
     QCOMPARE(b.value(0, QStringLiteral("TimeMod")), QVariant(QTime(8, 30, 15)));
     QVERIFY(b.value(1, QStringLiteral("neto")).isNull());
     QCOMPARE(typedListing(conn), typedListing(local));
+    QCOMPARE(rawListing(conn), rawListing(local));
 
     // Bound values: a quote and the wildcards are the client's and the goods'
     // own letters.
