@@ -16,6 +16,7 @@
 #include "platform/pgfunctions.h"
 #include "platform/pglink.h"
 #include "platform/recordset.h"
+#include "platform/schemaupgrade.h"
 
 #include <QApplication>
 #include <QSqlDatabase>
@@ -260,6 +261,18 @@ void TestPgBackend::readsAndWritesAsTheFileDoes()
         rs->requery();
     }
     QCOMPARE(typedRows(d), typedRows(c));
+
+    // Another file opened as a main database (a copy checked or brought up to
+    // date) is still that file.
+    const QString copy = server.dir.filePath(QStringLiteral("копие.mdb"));
+    QFile::copy(file.dbPath(), copy);
+    {
+        Connection other;
+        other.open(QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;Data Source=%1;Jet OLEDB:Database Password=;")
+                       .arg(copy));
+        QVERIFY(other.db().isValid());
+        QCOMPARE(other.scalar(QStringLiteral("PRAGMA user_version")).toInt(), kSchemaGeneration);
+    }
 
     // The last insert's key, and a table's own types.
     QCOMPARE(conn.execute(QStringLiteral("INSERT INTO \"Firms\" (\"SrName\") VALUES (?)"), {QStringLiteral("Д'Арк")}), 1);
