@@ -19,8 +19,8 @@
 #include "platform/schemaupgrade.h"
 
 #include <QApplication>
-#include <QSqlDatabase>
 #include <QDate>
+#include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <QTime>
 #include <QtTest>

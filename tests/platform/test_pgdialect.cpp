@@ -51,6 +51,9 @@ void TestPgDialect::tokensKeepQuotedTextsWhole()
     QCOMPARE(sqlText(sqlTokens(QStringLiteral("SELECT \"a\"\"b\" FROM t"))), QStringLiteral("SELECT \"a\"\"b\" FROM t"));
     // An unclosed quote runs to the end instead of swallowing nothing.
     QCOMPARE(sqlTokens(QStringLiteral("SELECT 'abc")).size(), 2);
+    // The server's own array (the data layer's row signature) is no quoted name.
+    QCOMPARE(toServerSql(QStringLiteral("SELECT kelm_rowsig(VARIADIC ARRAY[\"Data\"::text,kola::text]::text[]) FROM tabl WHERE ID=?")),
+             QStringLiteral("SELECT kelm_rowsig(VARIADIC ARRAY[\"Data\"::text,\"kola\"::text]::text[]) FROM \"tabl\" WHERE \"ID\"=$1 ORDER BY \"ID\""));
 }
 
 void TestPgDialect::valuesAndPlaceholdersInsideQuotesAreUntouched()
