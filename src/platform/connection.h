@@ -61,8 +61,9 @@ public:
     // with a password) must exist and hold this program's tables; nothing is ever
     // created here. A scratch database is opened as it is. Where the program
     // folder's kelm.conf puts the main database on a server
-    // (mainDatabaseConfig()), the main database is that server's: its schema
-    // is checked at start, not here; every other database stays a file.
+    // (mainDatabaseConfig()), the main database (Kelm.mdb beside kelm.conf)
+    // is that server's: its schema is checked at start, not here; every other
+    // database stays a file.
     void open(const QString &connStr);
     void close();
     bool isOpen() const;

@@ -151,6 +151,38 @@ public:
             return QVariant();
         return fromStorage(rawValue(m_res.get(), m_row, column), declType);
     }
+    QString declaredType(int column) const override
+    {
+        const Oid table = PQftable(described(), column);
+        return table == InvalidOid ? QString() : m_conn.declaredType(table, PQftablecol(described(), column));
+    }
+    Raw rawType(int column) const override
+    {
+        if (PQgetisnull(m_res.get(), m_row, column))
+            return Raw::Null;
+        switch (PQftype(m_res.get(), column)) {
+        case kInt2:
+        case kInt4:
+        case kInt8:
+        case kOid:
+        case kBool:
+            return Raw::Integer;
+        case kFloat4:
+        case kFloat8:
+            return Raw::Real;
+        case kNumeric:
+            return rawValue(m_res.get(), m_row, column).typeId() == QMetaType::LongLong ? Raw::Integer : Raw::Real;
+        default:
+            return Raw::Text;
+        }
+    }
+    qint64 rawInt64(int column) const override { return rawValue(m_res.get(), m_row, column).toLongLong(); }
+    double rawDouble(int column) const override { return rawValue(m_res.get(), m_row, column).toDouble(); }
+    QByteArray rawBytes(int column) const override
+    {
+        // The text as the server sent it, read in place (valid until the next step).
+        return QByteArray::fromRawData(PQgetvalue(m_res.get(), m_row, column), PQgetlength(m_res.get(), m_row, column));
+    }
     qint64 signature(const QVector<int> &fields, int first) const override
     {
         QVector<QByteArray> texts;
@@ -265,6 +297,7 @@ bool PgConnection::isOpen() const
 void PgConnection::forgetPrepared()
 {
     m_prepared.clear();
+    m_declared.clear();
 }
 
 void PgConnection::ensureConnected()
@@ -519,6 +552,37 @@ QHash<QString, QString> PgConnection::columnTypes(const QString &table)
             types.insert(c.name.toLower(), c.typeWord.toUpper());
     }
     return types;
+}
+
+QString PgConnection::declaredType(unsigned table, int column)
+{
+    // The server's tables are the shipped schema's: a result column's table
+    // and column number name its declared word, read from the catalogue once
+    // a session.
+    if (m_declared.isEmpty() && m_conn && PQstatus(m_conn) == CONNECTION_OK) {
+        PGresult *res = PQexec(m_conn, "SELECT c.oid, c.relname, a.attnum, a.attname "
+                                       "FROM pg_catalog.pg_class c JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid "
+                                       "WHERE c.relkind = 'r' AND a.attnum > 0 AND NOT a.attisdropped "
+                                       "AND pg_catalog.pg_table_is_visible(c.oid)");
+        if (res && PQresultStatus(res) == PGRES_TUPLES_OK) {
+            for (int r = 0; r < PQntuples(res); ++r) {
+                const SchemaTable *t = shippedSchema().table(QString::fromUtf8(PQgetvalue(res, r, 1)));
+                if (!t)
+                    continue;
+                const QString name = QString::fromUtf8(PQgetvalue(res, r, 3));
+                for (const SchemaColumn &c : t->columns) {
+                    if (c.name.compare(name, Qt::CaseInsensitive) == 0) {
+                        const quint64 key = (quint64(std::strtoull(PQgetvalue(res, r, 0), nullptr, 10)) << 16)
+                            | quint64(std::atoi(PQgetvalue(res, r, 2)) & 0xffff);
+                        m_declared.insert(key, c.typeWord.toUpper());
+                        break;
+                    }
+                }
+            }
+        }
+        PQclear(res);
+    }
+    return m_declared.value((quint64(table) << 16) | quint64(column & 0xffff));
 }
 
 QString PgConnection::signatureSql(const QStringList &columns) const

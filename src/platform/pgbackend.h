@@ -57,6 +57,9 @@ public:
     // result (which the caller clears); a failure is thrown.
     pg_result *execute(const QString &sql, const QVariantList &params);
     const DbConfig &config() const { return m_config; }
+    // The declared type word (upper case) of a table's column, by the
+    // server's numbers for them (a result column's PQftable, PQftablecol).
+    QString declaredType(unsigned table, int column);
 
 private:
     void connect();
@@ -77,6 +80,7 @@ private:
     bool m_inserted = false; // lastval() has a value in this session
     bool m_sessionEnded = false; // the server said it ends the session
     QHash<QString, Prepared> m_prepared;
+    QHash<quint64, QString> m_declared; // (table, column number) → type word
     int m_nextName = 0;
     QSqlDatabase m_noQtDatabase;
 };

@@ -7,6 +7,8 @@
 
 #include "common/globals.h"
 #include "platform/connection.h"
+#include "platform/backend.h"
+#include "platform/bulkrows.h"
 #include "platform/database.h"
 #include "platform/dbconfig.h"
 #include "platform/lockwait.h"
@@ -14,6 +16,7 @@
 #include "platform/pgfunctions.h"
 #include "platform/pglink.h"
 #include "platform/recordset.h"
+#include "platform/schemaupgrade.h"
 
 #include <QApplication>
 #include <QDate>
@@ -129,6 +132,40 @@ QStringList typedListing(Connection &conn)
     return out;
 }
 
+// What the big listings (reports, bulk copies) read: names, declared types,
+// and each value as held, with its kind.
+QStringList rawListing(Connection &conn)
+{
+    QStringList out;
+    forEachStatementRow(
+        conn,
+        QStringLiteral("SELECT Data, kola, Klient, km, ton, Tarifa, neto, plat, TimeMod, km * 2 AS twice, "
+                       "ton + 1 AS more FROM tabl ORDER BY ID"),
+        {},
+        [&out](const QStringList &names, const QStringList &types) {
+            out << names.join(QLatin1Char(',')) << types.join(QLatin1Char(','));
+        },
+        [&out](const BackendStatement &st) {
+            QStringList r;
+            for (int i = 0; i < st.columnCount(); ++i) {
+                const auto kind = st.rawType(i);
+                QString v;
+                switch (kind) {
+                case BackendStatement::Raw::Null: v = QStringLiteral("null"); break;
+                case BackendStatement::Raw::Integer: v = QString::number(st.rawInt64(i)); break;
+                case BackendStatement::Raw::Real: v = QString::number(st.rawDouble(i), 'g', 17); break;
+                default: v = QString::fromUtf8(st.rawBytes(i)); break;
+                }
+                r << QStringLiteral("%1:%2").arg(int(kind)).arg(v);
+            }
+            out << r.join(QLatin1Char(' '));
+        });
+    forEachRawRow(conn, QStringLiteral("SELECT Klient, km, ton FROM tabl ORDER BY ID"), {}, [&out](const RawRow &row) {
+        out << QStringLiteral("%1 %2 %3").arg(row.text(0)).arg(row.value(1).toLongLong()).arg(row.number(2), 0, 'g', 17);
+    });
+    return out;
+}
+
 qint64 tripId(Connection &conn, const QString &client)
 {
     return conn.scalar(QStringLiteral("SELECT \"ID\" FROM tabl WHERE \"Klient\"=?"), {client}).toLongLong();
@@ -178,6 +215,7 @@ void TestPgBackend::readsAndWritesAsTheFileDoes()
     QCOMPARE(b.value(0, QStringLiteral("TimeMod")), QVariant(QTime(8, 30, 15)));
     QVERIFY(b.value(1, QStringLiteral("neto")).isNull());
     QCOMPARE(typedListing(conn), typedListing(local));
+    QCOMPARE(rawListing(conn), rawListing(local));
 
     // Bound values: a quote and the wildcards are the client's and the goods'
     // own letters.
@@ -223,6 +261,18 @@ void TestPgBackend::readsAndWritesAsTheFileDoes()
         rs->requery();
     }
     QCOMPARE(typedRows(d), typedRows(c));
+
+    // Another file opened as a main database (a copy checked or brought up to
+    // date) is still that file.
+    const QString copy = server.dir.filePath(QStringLiteral("копие.mdb"));
+    QFile::copy(file.dbPath(), copy);
+    {
+        Connection other;
+        other.open(QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;Data Source=%1;Jet OLEDB:Database Password=;")
+                       .arg(copy));
+        QVERIFY(other.db().isValid());
+        QCOMPARE(other.scalar(QStringLiteral("PRAGMA user_version")).toInt(), kSchemaGeneration);
+    }
 
     // The last insert's key, and a table's own types.
     QCOMPARE(conn.execute(QStringLiteral("INSERT INTO \"Firms\" (\"SrName\") VALUES (?)"), {QStringLiteral("Д'Арк")}), 1);
