@@ -308,7 +308,7 @@ Answer writeOnFile(Connection &conn, const QString &sql, const QVariantList &par
 void TestPgDialect::compatibilityFunctionsGiveSqlitesResults()
 {
     PG_OR_SKIP();
-    TestDb file;
+    TestDb file(TestDb::KelmMdb);
     const DbConfig server = pgtest::newDatabase(true);
     PgLink pg(server, "test");
     // TOTAL over no rows, over Nulls only, over integers; ROUND of halves, of
@@ -442,7 +442,7 @@ struct Case {
 void TestPgDialect::programStatementsGiveTheSameRowsOnBothEngines()
 {
     PG_OR_SKIP();
-    TestDb file;
+    TestDb file(TestDb::KelmMdb);
     seedCatalogue(file);
     file.conn().close();
     const DbConfig server = pgtest::newDatabase(false);
