@@ -214,8 +214,16 @@ void PgConnection::connect()
         m_conn = nullptr;
         throw e;
     }
-    // The server's notices (English, and for no one) are not printed.
-    PQsetNoticeProcessor(m_conn, [](void *, const char *) {}, nullptr);
+    // The server's notices (English, and for no one) are not printed; the
+    // last word of a session the server ends is noted.
+    PQsetNoticeReceiver(
+        m_conn,
+        [](void *self, const PGresult *res) {
+            const char *severity = PQresultErrorField(res, PG_DIAG_SEVERITY_NONLOCALIZED);
+            if (severity && (qstrcmp(severity, "FATAL") == 0 || qstrcmp(severity, "PANIC") == 0))
+                static_cast<PgConnection *>(self)->m_sessionEnded = true;
+        },
+        this);
     try {
         setUpSession();
     } catch (...) {
@@ -246,6 +254,7 @@ void PgConnection::close()
     m_conn = nullptr;
     m_inTransaction = false;
     m_inserted = false;
+    m_sessionEnded = false;
 }
 
 bool PgConnection::isOpen() const
@@ -262,7 +271,21 @@ void PgConnection::ensureConnected()
 {
     if (!m_conn)
         throw notOpen();
-    if (PQstatus(m_conn) == CONNECTION_OK)
+    // Between transactions, what the server said meanwhile is read first: a
+    // session it ended (restarted overnight, ended by an administrator) is
+    // then known to be gone before a statement is sent on it, and is made
+    // again with nothing lost.
+    // (Its last word, a FATAL message, is read as a notice, which marks the
+    // session ended; the end of the connection behind it, when it has come,
+    // by the second read.)
+    if (!m_inTransaction && PQstatus(m_conn) == CONNECTION_OK && PQtransactionStatus(m_conn) == PQTRANS_IDLE) {
+        for (int i = 0; i < 2 && PQstatus(m_conn) == CONNECTION_OK; ++i) {
+            if (!PQconsumeInput(m_conn))
+                break;
+            PQisBusy(m_conn);
+        }
+    }
+    if (PQstatus(m_conn) == CONNECTION_OK && !m_sessionEnded)
         return;
     if (m_inTransaction)
         throw pgError(QByteArray(), true, m_config);
@@ -270,6 +293,7 @@ void PgConnection::ensureConnected()
     // make it again, with the session's settings; its statements are new.
     forgetPrepared();
     m_inserted = false;
+    m_sessionEnded = false;
     PQreset(m_conn);
     if (PQstatus(m_conn) != CONNECTION_OK)
         throw pgConnectError(m_conn, m_config);
@@ -293,10 +317,10 @@ void PgConnection::command(const char *sql)
 
 PgConnection::Prepared PgConnection::prepared(const QString &sql)
 {
-    auto it = m_prepared.constFind(sql);
-    if (it != m_prepared.constEnd() && m_conn && PQstatus(m_conn) == CONNECTION_OK)
-        return it.value();
     ensureConnected();
+    auto it = m_prepared.constFind(sql);
+    if (it != m_prepared.constEnd())
+        return it.value();
     // A statement the server cannot prepare spoils the transaction it is
     // prepared in; on a file it fails alone, and the data layer tries another
     // way (a recordset read whole): so inside a transaction it is prepared
@@ -327,7 +351,7 @@ PgConnection::Prepared PgConnection::prepared(const QString &sql)
 
 PGresult *PgConnection::execute(const QString &sql, const QVariantList &params)
 {
-    const Prepared p = prepared(sql);
+    Prepared p = prepared(sql);
     QList<QByteArray> held;
     held.reserve(params.size());
     std::vector<const char *> values;
@@ -358,7 +382,21 @@ PGresult *PgConnection::execute(const QString &sql, const QVariantList &params)
     // Every value as text of no stated type: the server takes each as the
     // type of the column or expression it meets.
     PGresult *res = PQexecPrepared(m_conn, p.name.constData(), int(values.size()), values.data(), nullptr, nullptr, 0);
-    const ExecStatusType st = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
+    ExecStatusType st = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && !m_inTransaction && res) {
+        // A table changed under a statement prepared before (its result has
+        // other columns now): outside a transaction it is prepared again once.
+        const char *state = PQresultErrorField(res, PG_DIAG_SQLSTATE);
+        if (state && (qstrcmp(state, "0A000") == 0 || qstrcmp(state, "26000") == 0)
+            && PQstatus(m_conn) == CONNECTION_OK) {
+            PQclear(res);
+            m_prepared.remove(sql);
+            PQclear(PQexec(m_conn, ("DEALLOCATE " + p.name).constData()));
+            p = prepared(sql);
+            res = PQexecPrepared(m_conn, p.name.constData(), int(values.size()), values.data(), nullptr, nullptr, 0);
+            st = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
+        }
+    }
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
         fail(res);
     if (qstrncmp(PQcmdStatus(res), "INSERT", 6) == 0)

@@ -75,6 +75,7 @@ private:
     pg_conn *m_conn = nullptr;
     bool m_inTransaction = false;
     bool m_inserted = false; // lastval() has a value in this session
+    bool m_sessionEnded = false; // the server said it ends the session
     QHash<QString, Prepared> m_prepared;
     int m_nextName = 0;
     QSqlDatabase m_noQtDatabase;

@@ -391,6 +391,37 @@ void translateFunctions(Tokens &ts)
         const QString f = t.text.toLower();
         if (f == QLatin1String("ifnull")) {
             t.text = QStringLiteral("COALESCE");
+        } else if (f == QLatin1String("group_concat")) {
+            // group_concat(x [, separator]): the texts joined, "," unless told.
+            const int close = closing(ts, i + 1);
+            const QVector<Tokens> args = arguments(ts, i + 1, close);
+            if (args.isEmpty() || args.size() > 2)
+                continue;
+            Tokens out{word(QStringLiteral("string_agg"), t.spaceBefore), punct(QStringLiteral("(")),
+                       punct(QStringLiteral("("))};
+            Tokens value = args.at(0);
+            if (!value.isEmpty())
+                value[0].spaceBefore = false;
+            appendAll(out, value);
+            out << punct(QStringLiteral(")")) << punct(QStringLiteral("::")) << word(QStringLiteral("text"), false)
+                << punct(QStringLiteral(","));
+            if (args.size() == 2) {
+                Tokens sep = args.at(1);
+                if (!sep.isEmpty())
+                    sep[0].spaceBefore = true;
+                appendAll(out, sep);
+            } else {
+                SqlToken comma;
+                comma.kind = SqlToken::String;
+                comma.text = QStringLiteral("','");
+                comma.spaceBefore = true;
+                out << comma;
+            }
+            out << punct(QStringLiteral(")"));
+            ts.remove(i, close - i + 1);
+            for (int k = 0; k < out.size(); ++k)
+                ts.insert(i + k, out.at(k));
+            relevel(ts);
         } else if (f == QLatin1String("last_insert_rowid")) {
             t.text = QStringLiteral("lastval");
         } else if (f == QLatin1String("round")) {
@@ -423,11 +454,24 @@ void translateFunctions(Tokens &ts)
             const QVector<Tokens> args = arguments(ts, i + 1, close);
             if (args.size() < 2)
                 continue;
-            Tokens out;
-            out << word(QStringLiteral("CASE"), t.spaceBefore) << word(QStringLiteral("WHEN"));
+            // GREATEST comes first so that it gives a bare parameter its type.
+            const QString name = f == QLatin1String("max") ? QStringLiteral("GREATEST") : QStringLiteral("LEAST");
+            Tokens call{word(name), punct(QStringLiteral("("))};
             for (int a = 0; a < args.size(); ++a) {
                 if (a > 0)
-                    out << word(QStringLiteral("OR"));
+                    call << punct(QStringLiteral(","));
+                Tokens arg = args.at(a);
+                if (!arg.isEmpty())
+                    arg[0].spaceBefore = a > 0;
+                appendAll(call, arg);
+            }
+            call << punct(QStringLiteral(")"));
+            Tokens out;
+            out << word(QStringLiteral("CASE"), t.spaceBefore) << word(QStringLiteral("WHEN"));
+            appendAll(out, call);
+            out << word(QStringLiteral("IS")) << word(QStringLiteral("NULL"));
+            for (int a = 0; a < args.size(); ++a) {
+                out << word(QStringLiteral("OR"));
                 out << punct(QStringLiteral("("), true);
                 Tokens arg = args.at(a);
                 if (!arg.isEmpty())
@@ -435,18 +479,9 @@ void translateFunctions(Tokens &ts)
                 appendAll(out, arg);
                 out << punct(QStringLiteral(")")) << word(QStringLiteral("IS")) << word(QStringLiteral("NULL"));
             }
-            out << word(QStringLiteral("THEN")) << word(QStringLiteral("NULL")) << word(QStringLiteral("ELSE"))
-                << word(f == QLatin1String("max") ? QStringLiteral("GREATEST") : QStringLiteral("LEAST"))
-                << punct(QStringLiteral("("));
-            for (int a = 0; a < args.size(); ++a) {
-                if (a > 0)
-                    out << punct(QStringLiteral(","));
-                Tokens arg = args.at(a);
-                if (!arg.isEmpty())
-                    arg[0].spaceBefore = a > 0;
-                appendAll(out, arg);
-            }
-            out << punct(QStringLiteral(")")) << word(QStringLiteral("END"));
+            out << word(QStringLiteral("THEN")) << word(QStringLiteral("NULL")) << word(QStringLiteral("ELSE"));
+            appendAll(out, call);
+            out << word(QStringLiteral("END"));
             ts.remove(i, close - i + 1);
             for (int k = 0; k < out.size(); ++k)
                 ts.insert(i + k, out.at(k));
@@ -502,6 +537,28 @@ void translateLike(Tokens &ts)
     for (SqlToken &t : ts)
         if (isPunct(t, "=="))
             t.text = QStringLiteral("=");
+    // SQLite's "a IS b" and "a IS NOT b" compare any two values, Null equal to
+    // Null; the server's IS takes only NULL, TRUE, FALSE or UNKNOWN after it.
+    for (int i = 0; i + 1 < ts.size(); ++i) {
+        if (!ts.at(i).is("is"))
+            continue;
+        const bool negated = ts.at(i + 1).is("not");
+        const int at = negated ? i + 2 : i + 1;
+        if (at >= ts.size())
+            break;
+        const SqlToken &next = ts.at(at);
+        if (next.is("null") || next.is("true") || next.is("false") || next.is("unknown") || next.is("distinct"))
+            continue;
+        const bool space = ts.at(i).spaceBefore;
+        ts.remove(i, at - i);
+        const Tokens with{word(QStringLiteral("IS"), space), word(negated ? QStringLiteral("DISTINCT") : QStringLiteral("NOT")),
+                          word(negated ? QStringLiteral("FROM") : QStringLiteral("DISTINCT"))};
+        for (int k = 0; k < with.size(); ++k)
+            ts.insert(i + k, with.at(k));
+        if (!negated)
+            ts.insert(i + 3, word(QStringLiteral("FROM")));
+        relevel(ts);
+    }
 }
 
 bool isClauseEnd(const SqlToken &t)
@@ -570,8 +627,19 @@ bool isAggregate(const SqlToken &t)
 // name its columns are qualified by; empty when it reads more or other.
 struct OneTable {
     QString table;     // as the schema writes it
-    QString qualifier; // its alias, or the table's name
+    SqlToken qualifier; // its alias, or the table's name
     bool ok = false;
+    // A column of it, qualified: a bare name in ORDER BY could be taken for a
+    // column of the result of the same name.
+    Tokens column(const QString &name) const
+    {
+        SqlToken q = qualifier;
+        q.spaceBefore = true;
+        SqlToken c;
+        c.kind = SqlToken::QuotedName;
+        c.text = name;
+        return {q, punct(QStringLiteral(".")), c};
+    }
 };
 
 OneTable oneTableOf(const Tokens &ts, int sel, int end)
@@ -595,12 +663,12 @@ OneTable oneTableOf(const Tokens &ts, int sel, int end)
     if (!names().tables.contains(lower))
         return one;
     one.table = names().tables.value(lower);
-    one.qualifier = one.table;
+    one.qualifier = ts.at(fromAt + 1);
     int j = fromAt + 2;
     if (j < end && ts.at(j).is("as"))
         ++j;
     if (j < end && isName(ts.at(j)) && !isKeyword(ts.at(j)) && ts.at(j).depth == d) {
-        one.qualifier = ts.at(j).text;
+        one.qualifier = ts.at(j);
         ++j;
     }
     // Nothing more in the FROM: another table after a comma is a join.
@@ -650,27 +718,33 @@ void orderAsSqlite(Tokens &ts)
         ++fromAt;
     if (callsAggregate(ts, 1, fromAt))
         return;
-    bool hasWhere = false;
-    for (int j = fromAt; j < limitAt; ++j)
-        hasWhere = hasWhere || (ts.at(j).depth == 0 && ts.at(j).is("where"));
     const bool distinct = ts.size() > 1 && ts.at(1).is("distinct");
-    QStringList selected; // lower column names, when the list is plain names only
-    bool plain = true;
-    for (int j = distinct ? 2 : 1; j < fromAt; ++j) {
-        const SqlToken &t = ts.at(j);
-        if (t.kind == SqlToken::QuotedName)
-            selected << t.text.toLower();
-        else if (!(isPunct(t, ",") || (isPunct(t, ".") && j > 0)))
-            plain = false;
-    }
-    // The qualifier before a column was counted as a column: drop what is no column.
     const auto &cols = names().columns.value(one.table.toLower());
-    selected.erase(std::remove_if(selected.begin(), selected.end(),
-                                  [&](const QString &c) { return !cols.contains(c); }),
-                   selected.end());
-    QStringList order; // the terms, as the server's names
+    // The columns the statement reads (selected, or tested in the WHERE), and
+    // whether the select list is plain names only.
+    QSet<QString> read;
+    QStringList selected;
+    bool plain = true;
+    bool everyColumn = false;
+    for (int j = distinct ? 2 : 1; j < limitAt; ++j) {
+        const SqlToken &t = ts.at(j);
+        everyColumn = everyColumn || (j < fromAt && isPunct(t, "*"));
+        const bool qualifier = j + 1 < limitAt && isPunct(ts.at(j + 1), ".");
+        const bool column = t.kind == SqlToken::QuotedName && !qualifier && j != fromAt + 1
+            && cols.contains(t.text.toLower());
+        if (column)
+            read.insert(t.text.toLower());
+        if (j < fromAt) {
+            if (column)
+                selected << t.text.toLower();
+            else if (!(isPunct(t, ",") || isPunct(t, ".") || qualifier))
+                plain = false;
+        }
+    }
+    // SQLite reads a table by an index holding every column the statement
+    // reads (its rows come in the index's order, key last), else by key.
     const SchemaIndex *covering = nullptr;
-    if (plain && !selected.isEmpty()) {
+    if (!read.isEmpty() && !everyColumn) {
         for (const SchemaIndex &ix : shippedSchema().indexes) {
             if (ix.table.compare(one.table, Qt::CaseInsensitive) != 0 || ix.columns.isEmpty())
                 continue;
@@ -678,8 +752,8 @@ void orderAsSqlite(Tokens &ts)
             for (const QString &c : ix.columns)
                 in.insert(c.toLower());
             in.insert(QStringLiteral("id"));
-            const bool covers = std::all_of(selected.cbegin(), selected.cend(), [&](const QString &c) { return in.contains(c); });
-            if (distinct ? (selected.size() == 1 && ix.columns.first().toLower() == selected.first()) : (covers && !hasWhere)) {
+            const bool covers = std::all_of(read.cbegin(), read.cend(), [&](const QString &c) { return in.contains(c); });
+            if (covers && (!distinct || (plain && selected.size() == 1 && ix.columns.first().toLower() == selected.first()))) {
                 covering = &ix;
                 break;
             }
@@ -689,11 +763,7 @@ void orderAsSqlite(Tokens &ts)
     auto column = [&](const QString &name, bool first) {
         if (!first)
             add << punct(QStringLiteral(","));
-        SqlToken q;
-        q.kind = SqlToken::QuotedName;
-        q.text = name;
-        q.spaceBefore = true;
-        add << q;
+        appendAll(add, one.column(name));
     };
     if (covering) {
         for (int k = 0; k < covering->columns.size(); ++k)
@@ -786,52 +856,18 @@ void distinctToGroupBy(Tokens &ts)
     }
 }
 
-// Whether the one-column expression is never Null where its SELECT reads it:
-// a key or NOT NULL column, or one the WHERE compares (every comparison with
-// Null fails, so the row is not there).
-bool neverNull(const Tokens &ts, const Tokens &expr, int orderAt)
+// Whether the expression is a column that is never Null (a key, NOT NULL):
+// its order needs no word on Nulls, and a word would keep the server from
+// reading it along the key's index. Any other column gets one even where the
+// WHERE leaves no Null, so that it matches the server's indexes (pgschema.h:
+// Null first, as SQLite keeps them).
+bool neverNull(const Tokens &expr)
 {
-    if (expr.isEmpty() || !isName(expr.last()))
+    if (expr.isEmpty() || expr.last().kind != SqlToken::QuotedName)
         return false;
     if (!(expr.size() == 1 || (expr.size() == 3 && isPunct(expr.at(1), ".") && isName(expr.at(0)))))
         return false;
-    if (names().neverNull.contains(expr.last().text.toLower()))
-        return true;
-    const int d = ts.at(orderAt).depth;
-    const int sel = owningSelect(ts, orderAt, d);
-    if (sel < 0)
-        return false;
-    int whereAt = -1;
-    for (int j = sel; j < orderAt; ++j)
-        if (ts.at(j).depth == d && ts.at(j).is("where"))
-            whereAt = j;
-    if (whereAt < 0)
-        return false;
-    const int whereEnd = clauseEnd(ts, whereAt + 1, d, {"group", "order", "having"});
-    for (int j = whereAt + 1; j < whereEnd; ++j)
-        if (ts.at(j).depth == d && (ts.at(j).is("or") || ts.at(j).is("case")))
-            return false;
-    auto same = [](const SqlToken &a, const SqlToken &b) {
-        return a.kind == b.kind && a.text.compare(b.text, Qt::CaseInsensitive) == 0;
-    };
-    for (int j = whereAt + 1; j + int(expr.size()) < whereEnd; ++j) {
-        if (ts.at(j).depth != d)
-            continue;
-        bool match = true;
-        for (int k = 0; k < expr.size() && match; ++k)
-            match = same(ts.at(j + k), expr.at(k));
-        if (!match || (j > 0 && isPunct(ts.at(j - 1), ".")))
-            continue;
-        const SqlToken &op = ts.at(j + int(expr.size()));
-        static const char *const ops[] = {"=", "<", ">", "<=", ">=", "<>", "!=", "between", "in", "like", "ilike"};
-        for (const char *o : ops)
-            if (op.is(o))
-                return true;
-        if (op.is("is") && j + int(expr.size()) + 2 < whereEnd && ts.at(j + int(expr.size()) + 1).is("not")
-            && ts.at(j + int(expr.size()) + 2).is("null"))
-            return true;
-    }
-    return false;
+    return names().neverNull.contains(expr.last().text.toLower());
 }
 
 // ORDER BY as SQLite sorts: Null first when ascending and last when descending
@@ -886,7 +922,7 @@ void translateOrderBy(Tokens &ts)
             if (term.isEmpty())
                 continue;
             const bool desc = direction == QLatin1String("DESC");
-            const bool never = neverNull(ts, term, i);
+            const bool never = neverNull(term);
             auto tail = [&](Tokens &o) {
                 if (!direction.isEmpty())
                     o << word(direction);
@@ -951,12 +987,10 @@ void translateOrderBy(Tokens &ts)
                         item.append(ts.at(j));
                     }
                 }
-                if (!allTerms && oneTableOf(ts, sel, i).ok && !callsAggregate(ts, sel + 1, fromAt)) {
-                    SqlToken id;
-                    id.kind = SqlToken::QuotedName;
-                    id.text = QStringLiteral("ID");
-                    id.spaceBefore = true;
-                    out << punct(QStringLiteral(",")) << id;
+                const OneTable one = oneTableOf(ts, sel, i);
+                if (!allTerms && one.ok && !callsAggregate(ts, sel + 1, fromAt)) {
+                    out << punct(QStringLiteral(","));
+                    appendAll(out, one.column(QStringLiteral("ID")));
                 }
             }
         }

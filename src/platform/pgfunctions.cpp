@@ -40,7 +40,9 @@ QString serverSignatureSql(const QStringList &columns)
     QStringList texts;
     for (const QString &c : columns)
         texts << QLatin1Char('"') + QString(c).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QStringLiteral("\"::text");
-    return QStringLiteral("kelm_rowsig(VARIADIC ARRAY[") + texts.join(QLatin1Char(',')) + QStringLiteral("]::text[])");
+    // Each value an argument of its own (no array brackets, which SQLite's
+    // text would take for a quoted name).
+    return QStringLiteral("kelm_rowsig(") + texts.join(QLatin1Char(',')) + QLatin1Char(')');
 }
 
 QStringList compatibilityFunctionStatements()

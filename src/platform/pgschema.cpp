@@ -373,11 +373,17 @@ QStringList serverTableStatements(const ShippedSchema &schema)
 
 QStringList serverIndexStatements(const ShippedSchema &schema)
 {
+    // In the order SQLite keeps its indexes, so that the program's ORDER BY,
+    // put as the server takes it (pgdialect.h: Null first, ties by key), is
+    // read along them: Null first, and the key last (SQLite's indexes end in
+    // the row's key; a unique one needs no key to order its rows).
     QStringList out;
     for (const SchemaIndex &i : schema.indexes) {
         QStringList cols;
         for (const QString &c : i.columns)
-            cols << pgQuoted(c);
+            cols << pgQuoted(c) + QStringLiteral(" NULLS FIRST");
+        if (!i.unique && !i.columns.contains(QStringLiteral("ID"), Qt::CaseInsensitive))
+            cols << pgQuoted(QStringLiteral("ID"));
         out << QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
                    .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), pgQuoted(i.name), pgQuoted(i.table),
                         cols.join(QStringLiteral(", ")));

@@ -14,6 +14,24 @@ bool isWordChar(QChar c)
     return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
 }
 
+// Whether the "[" at i opens a name in brackets (SQLite's [Trf_20-30]) rather
+// than an array (ARRAY[…], text[], a[1]): a name follows no ARRAY, and holds
+// letters, digits, "_", "-" and spaces only, beginning with a letter or "_".
+bool bracketName(const QString &sql, int i, const QVector<SqlToken> &before)
+{
+    if (!before.isEmpty() && before.last().is("array"))
+        return false;
+    const int close = int(sql.indexOf(QLatin1Char(']'), i + 1));
+    if (close <= i + 1 || !isWordStart(sql.at(i + 1)))
+        return false;
+    for (int j = i + 1; j < close; ++j) {
+        const QChar c = sql.at(j);
+        if (!(isWordChar(c) || c == QLatin1Char('-') || c == QLatin1Char(' ')))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool SqlToken::is(const char *word) const
@@ -66,7 +84,7 @@ QVector<SqlToken> sqlTokens(const QString &sql)
             }
             push(SqlToken::String, sql.mid(i, j - i));
             i = j;
-        } else if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('[')) {
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('`') || (c == QLatin1Char('[') && bracketName(sql, i, out))) {
             const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : c;
             QString name;
             int j = i + 1;

@@ -57,15 +57,11 @@ bool onServer()
 }
 
 // A connection string for another file of this program, opened the way the main
-// database is (it must exist and hold the program's tables). With the data on a
-// server the password would name the server's database: an archive is a file
-// all the same, and it is checked as one before it is opened.
+// database is (it must exist and hold the program's tables).
 QString connStrFor(const QString &path)
 {
-    QString s = QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;Data Source=") + path + QLatin1Char(';');
-    if (!onServer())
-        s += QStringLiteral("Jet OLEDB:Database Password=") + QLatin1String(kDbPassword) + ";";
-    return s;
+    return QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;Data Source=") + path
+        + QStringLiteral(";Jet OLEDB:Database Password=") + QLatin1String(kDbPassword) + ";";
 }
 
 // A connection of its own to the server the office works on.

@@ -208,6 +208,22 @@ void TestPgBackend::readsAndWritesAsTheFileDoes()
     QCOMPARE(b.value(0, QStringLiteral("Tovar")), QVariant(QStringLiteral("Д'Арк 100%_")));
     QCOMPARE(b.value(0, QStringLiteral("Tarifa")).toDouble(), 0.1 + 0.7);
 
+    // The screens' own SQL (names as they write them, the Bulgarian order)
+    // reads and writes the same rows on both.
+    const QString screenSql = QStringLiteral("SELECT * FROM tabl WHERE Klient=? OR Klient IS NULL ORDER BY Data, ID");
+    Recordset c, d;
+    c.open(local, screenSql, {QStringLiteral("Д'Арк ООД")});
+    d.open(conn, screenSql, {QStringLiteral("Д'Арк ООД")});
+    QCOMPARE(d.recordCount(), 1);
+    QCOMPARE(typedRows(d), typedRows(c));
+    for (Recordset *rs : {&c, &d}) {
+        rs->moveFirst();
+        rs->setValue(QStringLiteral("Marsh"), QStringLiteral("София – Русе"));
+        rs->update();
+        rs->requery();
+    }
+    QCOMPARE(typedRows(d), typedRows(c));
+
     // The last insert's key, and a table's own types.
     QCOMPARE(conn.execute(QStringLiteral("INSERT INTO \"Firms\" (\"SrName\") VALUES (?)"), {QStringLiteral("Д'Арк")}), 1);
     const qint64 id = conn.lastInsertId();
@@ -478,6 +494,13 @@ void TestPgBackend::serverFailuresAreToldAsTheFilesAre()
     QVERIFY(!conn.inTransaction());
     QCOMPARE(conn.scalar(QStringLiteral("SELECT count(*) FROM shof WHERE kod='008'")).toInt(), 0);
 
+    // A table changed under a statement this copy prepared before (a newer
+    // program's schema step) is read as it is now.
+    QCOMPARE(conn.scalar(QStringLiteral("SELECT * FROM shof WHERE kod='007'")).toInt() > 0, true);
+    PgLink admin(server.config, "kelm-tests");
+    admin.exec(QStringLiteral("ALTER TABLE shof ADD COLUMN \"Extra\" text"));
+    QCOMPARE(conn.scalar(QStringLiteral("SELECT * FROM shof WHERE kod='007'")).toInt() > 0, true);
+
     // Each state the server answers with, told as the program tells it.
     const DbConfig &cfg = server.config;
     for (const char *state : {"55P03", "57014", "40001", "40P01"})
@@ -543,6 +566,14 @@ void TestPgBackend::lostConnectionIsToldAndNothingHalfWritten()
     QCOMPARE(admin.scalar(QStringLiteral("SELECT count(*) FROM \"Firms\" WHERE \"SrName\"='половин'")).text,
              QByteArray("0"));
     QCOMPARE(admin.scalar(QStringLiteral("SELECT count(*) FROM tabl WHERE km IN (1, 2)")).text, QByteArray("0"));
+    QCOMPARE(conn.scalar(QStringLiteral("SELECT count(*) FROM tabl")).toInt(), 2);
+    // A session the server ended between saves (as a restart overnight does)
+    // is made again before the next statement, which is not lost.
+    const QString endIt = QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname=$1 "
+                                         "AND application_name='trevalon' AND pid<>pg_backend_pid()");
+    QCOMPARE(admin.query(endIt, {server.config.name}).size(), 1);
+    for (int i = 0; i < 200 && admin.query(endIt, {server.config.name}).size() > 0; ++i)
+        QTest::qSleep(5);
     QCOMPARE(conn.scalar(QStringLiteral("SELECT count(*) FROM tabl")).toInt(), 2);
     conn.beginTrans();
     rs.moveFirst();

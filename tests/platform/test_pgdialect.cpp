@@ -1,6 +1,7 @@
 // The program's SQL as the server takes it: the translation as text, then the
 // program's own statements run on a seeded Kelm.mdb and on the same data moved
 // onto a throwaway server, row by row alike.
+#include "backends.h"
 #include "pgcluster.h"
 #include "seed.h"
 #include "levaseed.h"
@@ -33,7 +34,7 @@ private Q_SLOTS:
     void schemaNamesAreQuotedInTheSchemasCase();
     void bulgarianOrderLikeAndDistinctAsTheServerTakesThem();
     void functionsAndOrderHintsAsTheServerHasThem();
-    void compatibilityFunctionsGiveSqlitesResults();
+    void functionsAndOperatorsGiveSqlitesResults();
     void programStatementsGiveTheSameRowsOnBothEngines();
 };
 
@@ -49,6 +50,9 @@ void TestPgDialect::tokensKeepQuotedTextsWhole()
     QCOMPARE(t.at(3).kind, SqlToken::QuotedName);
     QCOMPARE(t.at(1).kind, SqlToken::String);
     QCOMPARE(sqlText(sqlTokens(QStringLiteral("SELECT \"a\"\"b\" FROM t"))), QStringLiteral("SELECT \"a\"\"b\" FROM t"));
+    // SQLite's [name] is a name; the server's arrays stay arrays.
+    QCOMPARE(sqlText(sqlTokens(QStringLiteral("SELECT [Trf_20-30], f(VARIADIC ARRAY[\"kola\"::text, 'a]']::text[]), a[1] FROM t"))),
+             QStringLiteral("SELECT \"Trf_20-30\", f(VARIADIC ARRAY[\"kola\"::text, 'a]']::text[]), a[1] FROM t"));
     // An unclosed quote runs to the end instead of swallowing nothing.
     QCOMPARE(sqlTokens(QStringLiteral("SELECT 'abc")).size(), 2);
 }
@@ -69,15 +73,15 @@ void TestPgDialect::schemaNamesAreQuotedInTheSchemasCase()
     // One word, three cases: kola in tabl and Config, Kola in RowdList.
     QCOMPARE(toServerSql(QStringLiteral("SELECT Data,Kola,KM,Ton,Bruto FROM tabl WHERE Kola=? ORDER BY data")),
              QStringLiteral("SELECT \"Data\",\"kola\",\"km\",\"ton\",\"bruto\" FROM \"tabl\" WHERE \"kola\"=$1 "
-                            "ORDER BY \"Data\" NULLS FIRST, \"ID\""));
+                            "ORDER BY \"Data\" NULLS FIRST, \"tabl\".\"ID\""));
     QCOMPARE(toServerSql(QStringLiteral("SELECT kola, KM FROM RowdList")),
-             QStringLiteral("SELECT \"Kola\", \"KM\" FROM \"RowdList\" ORDER BY \"ID\""));
+             QStringLiteral("SELECT \"Kola\", \"KM\" FROM \"RowdList\" ORDER BY \"RowdList\".\"ID\""));
     QCOMPARE(toServerSql(QStringLiteral("SELECT Kola,Razhod,Ton FROM Config WHERE Kola=?")),
-             QStringLiteral("SELECT \"kola\",\"Razhod\",\"Ton\" FROM \"Config\" WHERE \"kola\"=$1 ORDER BY \"ID\""));
+             QStringLiteral("SELECT \"kola\",\"Razhod\",\"Ton\" FROM \"Config\" WHERE \"kola\"=$1 ORDER BY \"Config\".\"ID\""));
     // A subquery reads its own table first; a qualified name its alias's table.
     QCOMPARE(toServerSql(QStringLiteral("SELECT km FROM tabl WHERE kola IN (SELECT kola FROM RowdList WHERE km>1)")),
              QStringLiteral("SELECT \"km\" FROM \"tabl\" WHERE \"kola\" IN (SELECT \"Kola\" FROM \"RowdList\" WHERE "
-                            "\"KM\">1) ORDER BY \"ID\""));
+                            "\"KM\">1) ORDER BY \"tabl\".\"ID\""));
     QCOMPARE(toServerSql(QStringLiteral("SELECT r.kola, t.kola FROM RowdList r JOIN tabl AS t ON t.Data=r.Data")),
              QStringLiteral("SELECT r.\"Kola\", t.\"kola\" FROM \"RowdList\" r JOIN \"tabl\" AS t ON t.\"Data\"=r.\"Data\""));
     // Quoted names keep theirs; the table before its column too; a name of no
@@ -94,34 +98,34 @@ void TestPgDialect::schemaNamesAreQuotedInTheSchemasCase()
 
 void TestPgDialect::bulgarianOrderLikeAndDistinctAsTheServerTakesThem()
 {
-    // COLLATE BG in ORDER BY: lower(x), x; Null first as SQLite puts it, unless
-    // the WHERE already leaves no Null.
+    // COLLATE BG in ORDER BY: lower(x), x; Null first as SQLite puts it (last
+    // in descending order); a key, never Null, without a word on Nulls.
     QCOMPARE(toServerSql(QStringLiteral("SELECT * FROM Firms ORDER BY SrName COLLATE BG")),
-             QStringLiteral("SELECT * FROM \"Firms\" ORDER BY lower(\"SrName\") NULLS FIRST, \"SrName\" NULLS FIRST, \"ID\""));
+             QStringLiteral("SELECT * FROM \"Firms\" ORDER BY lower(\"SrName\") NULLS FIRST, \"SrName\" NULLS FIRST, \"Firms\".\"ID\""));
     QCOMPARE(toServerSql(QStringLiteral("SELECT kod FROM shof ORDER BY kod COLLATE BG DESC, ID")),
              QStringLiteral("SELECT \"kod\" FROM \"shof\" ORDER BY lower(\"kod\") DESC NULLS LAST, \"kod\" DESC NULLS LAST, "
                             "\"ID\""));
     QCOMPARE(toServerSql(QStringLiteral("SELECT * FROM tabl WHERE kola=? AND Data BETWEEN ? AND ? ORDER BY Data")),
-             QStringLiteral("SELECT * FROM \"tabl\" WHERE \"kola\"=$1 AND \"Data\" BETWEEN $2 AND $3 ORDER BY \"Data\", \"ID\""));
+             QStringLiteral("SELECT * FROM \"tabl\" WHERE \"kola\"=$1 AND \"Data\" BETWEEN $2 AND $3 ORDER BY \"Data\" NULLS FIRST, \"tabl\".\"ID\""));
     QCOMPARE(toServerSql(QStringLiteral("SELECT * FROM tabl WHERE kola=? OR Data>? ORDER BY Data")),
-             QStringLiteral("SELECT * FROM \"tabl\" WHERE \"kola\"=$1 OR \"Data\">$2 ORDER BY \"Data\" NULLS FIRST, \"ID\""));
+             QStringLiteral("SELECT * FROM \"tabl\" WHERE \"kola\"=$1 OR \"Data\">$2 ORDER BY \"Data\" NULLS FIRST, \"tabl\".\"ID\""));
     // Elsewhere BG compares as the server does (equal only when equal).
     QCOMPARE(toServerSql(QStringLiteral("SELECT 1 FROM shof WHERE ime COLLATE BG = ?")),
-             QStringLiteral("SELECT 1 FROM \"shof\" WHERE \"ime\" = $1 ORDER BY \"ID\""));
+             QStringLiteral("SELECT 1 FROM \"shof\" WHERE \"ime\" = $1 ORDER BY \"shof\".\"ID\""));
     // LIKE as ILIKE; without ESCAPE the server would take "\" as one.
     QCOMPARE(toServerSql(QStringLiteral("SELECT * FROM Sklad WHERE Name LIKE ? ESCAPE '\\' AND DocVid NOT LIKE ? "
                                         "AND VidKol LIKE 'P%' ORDER BY ID")),
              QStringLiteral("SELECT * FROM \"Sklad\" WHERE \"Name\" ILIKE $1 ESCAPE '\\' AND \"DocVid\" NOT ILIKE $2 "
                             "ESCAPE '' AND \"VidKol\" ILIKE 'P%' ESCAPE '' ORDER BY \"ID\""));
     QCOMPARE(toServerSql(QStringLiteral("SELECT CASE WHEN Name LIKE 'a' || ? THEN 1 END FROM Nalich")),
-             QStringLiteral("SELECT CASE WHEN \"Name\" ILIKE 'a' || $1 ESCAPE '' THEN 1 END FROM \"Nalich\" ORDER BY \"ID\""));
+             QStringLiteral("SELECT CASE WHEN \"Name\" ILIKE 'a' || $1 ESCAPE '' THEN 1 END FROM \"Nalich\" ORDER BY \"Nalich\".\"ID\""));
     // SELECT DISTINCT … ORDER BY an expression not selected: GROUP BY.
     QCOMPARE(toServerSql(QStringLiteral("SELECT DISTINCT kod,ime FROM shof ORDER BY kod COLLATE BG, ime COLLATE BG")),
              QStringLiteral("SELECT \"kod\",\"ime\" FROM \"shof\" GROUP BY \"kod\", \"ime\" ORDER BY lower(\"kod\") "
                             "NULLS FIRST, \"kod\" NULLS FIRST, lower(\"ime\") NULLS FIRST, \"ime\" NULLS FIRST"));
     QCOMPARE(toServerSql(QStringLiteral("SELECT DISTINCT NomFakt FROM tabl WHERE NomFakt<>? ORDER BY NomFakt DESC")),
              QStringLiteral("SELECT \"NomFakt\" FROM \"tabl\" WHERE \"NomFakt\"<>$1 GROUP BY \"NomFakt\" "
-                            "ORDER BY \"NomFakt\" DESC"));
+                            "ORDER BY \"NomFakt\" DESC NULLS LAST"));
     // Without ORDER BY, or in a subquery without one, DISTINCT stays.
     QCOMPARE(toServerSql(QStringLiteral("SELECT n.Name FROM (SELECT DISTINCT Name FROM Sklad) n ORDER BY n.Name COLLATE BG")),
              QStringLiteral("SELECT n.\"Name\" FROM (SELECT DISTINCT \"Name\" FROM \"Sklad\") n "
@@ -134,10 +138,14 @@ void TestPgDialect::functionsAndOrderHintsAsTheServerHasThem()
              QStringLiteral("SELECT * FROM \"Sklad\" WHERE \"VidKol\"=$1 ORDER BY \"Data\" NULLS FIRST, \"ID\""));
     QCOMPARE(toServerSql(QStringLiteral("SELECT last_insert_rowid()")), QStringLiteral("SELECT lastval()"));
     QCOMPARE(toServerSql(QStringLiteral("SELECT IFNULL(Broi, 0), ROUND(Edin), round(Edin, 2) FROM Nalich")),
-             QStringLiteral("SELECT COALESCE(\"Broi\", 0), ROUND(\"Edin\", 0), round(\"Edin\", 2) FROM \"Nalich\" ORDER BY \"ID\""));
+             QStringLiteral("SELECT COALESCE(\"Broi\", 0), ROUND(\"Edin\", 0), round(\"Edin\", 2) FROM \"Nalich\" ORDER BY \"Nalich\".\"ID\""));
     QCOMPARE(toServerSql(QStringLiteral("SELECT max(Kol, ?), min(Kol), CAST(Kol AS INTEGER), CAST(? AS REAL) FROM Sklad")),
-             QStringLiteral("SELECT CASE WHEN (\"Kol\") IS NULL OR ($1) IS NULL THEN NULL ELSE GREATEST(\"Kol\", $1) END, "
+             QStringLiteral("SELECT CASE WHEN GREATEST(\"Kol\", $1) IS NULL OR (\"Kol\") IS NULL OR ($1) IS NULL THEN NULL "
+                            "ELSE GREATEST(\"Kol\", $1) END, "
                             "min(\"Kol\"), CAST(\"Kol\" AS bigint), CAST($2 AS double precision) FROM \"Sklad\""));
+    QCOMPARE(toServerSql(QStringLiteral("SELECT 1 FROM shof WHERE kod IS ? AND ime IS NOT ? AND EGN IS NOT NULL")),
+             QStringLiteral("SELECT 1 FROM \"shof\" WHERE \"kod\" IS NOT DISTINCT FROM $1 AND \"ime\" IS DISTINCT FROM $2 "
+                            "AND \"EGN\" IS NOT NULL ORDER BY \"shof\".\"ID\""));
     // A compound's ORDER BY names output columns only; groups come in order of
     // their values as SQLite gives them, before LIMIT, after HAVING.
     QCOMPARE(toServerSql(QStringLiteral("SELECT kod FROM shof UNION SELECT kod FROM tabl ORDER BY kod")),
@@ -148,11 +156,13 @@ void TestPgDialect::functionsAndOrderHintsAsTheServerHasThem()
     // Unordered reads of one table: by the index SQLite would read them from,
     // else by key; distinct values by index, else in order of first appearance.
     QCOMPARE(toServerSql(QStringLiteral("SELECT kola FROM Config")),
-             QStringLiteral("SELECT \"kola\" FROM \"Config\" ORDER BY \"kola\" NULLS FIRST, \"ID\""));
+             QStringLiteral("SELECT \"kola\" FROM \"Config\" ORDER BY \"Config\".\"kola\" NULLS FIRST, \"Config\".\"ID\""));
     QCOMPARE(toServerSql(QStringLiteral("SELECT DISTINCT Marsh FROM Marsh")),
              QStringLiteral("SELECT \"Marsh\" FROM \"Marsh\" GROUP BY \"Marsh\" ORDER BY min(\"ID\") NULLS FIRST"));
     QCOMPARE(toServerSql(QStringLiteral("SELECT * FROM Marsh WHERE MarshID=? LIMIT 3")),
-             QStringLiteral("SELECT * FROM \"Marsh\" WHERE \"MarshID\"=$1 ORDER BY \"ID\" LIMIT 3"));
+             QStringLiteral("SELECT * FROM \"Marsh\" WHERE \"MarshID\"=$1 ORDER BY \"Marsh\".\"ID\" LIMIT 3"));
+    QCOMPARE(toServerSql(QStringLiteral("SELECT group_concat(DocVid), group_concat(Name, '|') FROM Sklad")),
+             QStringLiteral("SELECT string_agg((\"DocVid\")::text, ','), string_agg((\"Name\")::text, '|') FROM \"Sklad\""));
     QCOMPARE(toServerSql(QStringLiteral("SELECT count(*) FROM Marsh WHERE rowid >= ? AND ListID == ?")),
              QStringLiteral("SELECT count(*) FROM \"Marsh\" WHERE \"ID\" >= $1 AND \"ListID\" = $2"));
 }
@@ -291,6 +301,12 @@ QString difference(Answer file, Answer server, bool ordered)
     return {};
 }
 
+struct Case {
+    const char *from; // where the program runs it
+    QString sql;
+    QVariantList params;
+};
+
 // A write on the file, answered as the number of rows it changed.
 Answer writeOnFile(Connection &conn, const QString &sql, const QVariantList &params)
 {
@@ -305,10 +321,12 @@ Answer writeOnFile(Connection &conn, const QString &sql, const QVariantList &par
 
 } // namespace
 
-void TestPgDialect::compatibilityFunctionsGiveSqlitesResults()
+void TestPgDialect::functionsAndOperatorsGiveSqlitesResults()
 {
     PG_OR_SKIP();
-    TestDb file(TestDb::KelmMdb);
+    // The SQLite run compares its Kelm.mdb with the server; the server run has no file.
+    SQLITE_ONLY("compares a Kelm.mdb with the server");
+    TestDb file;
     const DbConfig server = pgtest::newDatabase(true);
     PgLink pg(server, "test");
     // TOTAL over no rows, over Nulls only, over integers; ROUND of halves, of
@@ -343,6 +361,26 @@ void TestPgDialect::compatibilityFunctionsGiveSqlitesResults()
         }
     }
     QVERIFY(compared > 70);
+    // Forms the translation rewrites, run on both: IS with a value, scalar
+    // max/min with a Null, IFNULL, CAST, LIKE without ESCAPE over a backslash,
+    // Nulls in ORDER BY both ways, COLLATE BG in DESC order.
+    file.exec(QStringLiteral("INSERT INTO shof (kod, ime) VALUES ('a\\b', 'Ана'), ('x', NULL), (NULL, 'ана')"));
+    pg.exec(QStringLiteral("INSERT INTO \"shof\" (\"kod\", \"ime\") VALUES ('a\\b', 'Ана'), ('x', NULL), (NULL, 'ана')"));
+    const QList<Case> forms{
+        {"", QStringLiteral("SELECT kod FROM shof WHERE ime IS ?"), {"ана"}},
+        {"", QStringLiteral("SELECT kod FROM shof WHERE ime IS ?"), {QVariant()}},
+        {"", QStringLiteral("SELECT kod FROM shof WHERE ime IS NOT ?"), {"Ана"}},
+        {"", QStringLiteral("SELECT max(kod, ime), min(kod, ime, ?), IFNULL(kod, ime) FROM shof"), {"б"}},
+        {"", QStringLiteral("SELECT CAST(ID AS TEXT), CAST(ID AS REAL), CAST(kod AS TEXT) FROM shof"), {}},
+        {"", QStringLiteral("SELECT ime FROM shof WHERE kod LIKE 'a\\%'"), {}},
+        {"", QStringLiteral("SELECT ime FROM shof WHERE kod LIKE ?"), {"A\\B"}},
+        {"", QStringLiteral("SELECT kod, ime FROM shof ORDER BY ime COLLATE BG DESC, kod DESC"), {}},
+        {"", QStringLiteral("SELECT kod, ime FROM shof ORDER BY ime, kod"), {}},
+    };
+    for (const Case &c : forms) {
+        const QString d = difference(onFile(file.conn(), c.sql, c.params), onServer(pg, c.sql, c.params), true);
+        QVERIFY2(d.isEmpty(), qPrintable(c.sql + QStringLiteral("\n  ") + toServerSql(c.sql) + QStringLiteral("\n  ") + d));
+    }
     // Null in, Null out.
     const Answer nulls = onServer(pg, QStringLiteral("SELECT ROUND(CAST(? AS REAL), 2), ROUND(?)"), {QVariant(), QVariant()});
     QCOMPARE(nulls.rows.value(0), (QStringList{"<null>", "<null>"}));
@@ -431,18 +469,14 @@ void seedCatalogue(TestDb &db)
             {back});
 }
 
-struct Case {
-    const char *from; // where the program runs it
-    QString sql;
-    QVariantList params;
-};
-
 } // namespace
 
 void TestPgDialect::programStatementsGiveTheSameRowsOnBothEngines()
 {
     PG_OR_SKIP();
-    TestDb file(TestDb::KelmMdb);
+    // The SQLite run compares its Kelm.mdb with the server; the server run has no file.
+    SQLITE_ONLY("compares a Kelm.mdb with the server");
+    TestDb file;
     seedCatalogue(file);
     file.conn().close();
     const DbConfig server = pgtest::newDatabase(false);

@@ -67,8 +67,9 @@ void TestPgSchema::generatedFromTheShippedSchema()
     QVERIFY2(all.contains(QStringLiteral("\"Valuta\" text NOT NULL DEFAULT 'BGN' CHECK (\"Valuta\" IN ('BGN', 'EUR'))")),
              qPrintable(all));
     QVERIFY(!all.contains(QStringLiteral("driver code")));
-    QVERIFY(all.contains(QStringLiteral("CREATE UNIQUE INDEX \"ux_shof_kod\" ON \"shof\" (\"kod\")")));
-    QVERIFY(all.contains(QStringLiteral("CREATE INDEX \"idx_tabl_kola_Data\" ON \"tabl\" (\"kola\", \"Data\")")));
+    QVERIFY(all.contains(QStringLiteral("CREATE UNIQUE INDEX \"ux_shof_kod\" ON \"shof\" (\"kod\" NULLS FIRST)")));
+    QVERIFY(all.contains(QStringLiteral("CREATE INDEX \"idx_tabl_kola_Data\" ON \"tabl\" (\"kola\" NULLS FIRST, "
+                                        "\"Data\" NULLS FIRST, \"ID\")")));
     // A copy of existing data brings its own rows.
     QVERIFY(!serverSchemaStatements(s, false).join(QLatin1Char('\n')).contains(QStringLiteral("INSERT INTO \"Users\"")));
 

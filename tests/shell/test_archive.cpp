@@ -1,3 +1,4 @@
+#include "backends.h"
 #include "boxwatch.h"
 #include "common/globals.h"
 #include "filedialogcheck.h"
@@ -137,6 +138,7 @@ private Q_SLOTS:
 
 void TestArchive::init()
 {
+    SQLITE_ONLY("the archives and year copies of Kelm.mdb itself; an office on the server in test_archiveserver");
     gUserVid = QStringLiteral("A");
 }
 

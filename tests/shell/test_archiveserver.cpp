@@ -2,6 +2,7 @@
 // archive is the same file as Kelm.mdb's, so it goes from the server to a PC on
 // Kelm.mdb and back; a restore replaces the server's data in one transaction
 // under the writers' lock or not at all. On a real throwaway cluster.
+#include "backends.h"
 #include "boxwatch.h"
 #include "pgcluster.h"
 #include "seed.h"
@@ -189,6 +190,9 @@ private Q_SLOTS:
 
 void TestArchiveServer::init()
 {
+    // Each test makes its own PCs on Kelm.mdb and offices on the cluster; the
+    // run on SQLite runs them all.
+    SQLITE_ONLY("makes its own Kelm.mdb files beside its server databases");
     gUserVid = QStringLiteral("A");
 }
 
@@ -261,6 +265,7 @@ void TestArchiveServer::anArchiveWrittenOnKelmMdbIsRestoredOnTheServer()
     // The archive of a PC on Kelm.mdb.
     TestDb pc;
     const qint64 deleted = seedOffice(pc);
+    pc.exec(QStringLiteral("UPDATE KelmCfg SET UserName=?"), {QStringLiteral("Архивна фирма")});
     const QString archive = pc.folder() + QStringLiteral("/от-компютъра.abd");
     QVERIFY(!mainDatabaseConfig().isServer());
     const ArchiveResult saved = archiveSaveTo(archive);
@@ -279,6 +284,10 @@ void TestArchiveServer::anArchiveWrittenOnKelmMdbIsRestoredOnTheServer()
     // question answered yes.
     int closed = 0;
     setBeforeRestoreHandler([&] { return ++closed > 0; });
+    QVERIFY(LoadCompanyData());
+    QVERIFY(gFirmName != QStringLiteral("Архивна фирма"));
+    QString titleName;
+    setCompanyChangedHandler([&] { titleName = gFirmName; });
     std::optional<BoxWatch> boxes;
     answerFileDialog(archive, [&boxes] { boxes.emplace(QList<BoxWatch::Press>{BoxWatch::Press::Accept}); });
     mnuDiskZar(nullptr);
@@ -288,6 +297,9 @@ void TestArchiveServer::anArchiveWrittenOnKelmMdbIsRestoredOnTheServer()
              qPrintable(boxes->seen.at(0).second));
     QCOMPARE(closed, 1);
     QCOMPARE(differences(archive, pg), QString());
+    // The company data is read again, from the server.
+    QCOMPARE(gFirmName, QStringLiteral("Архивна фирма"));
+    QCOMPARE(titleName, QStringLiteral("Архивна фирма"));
     QCOMPARE(pg.scalar(QStringLiteral("SELECT count(*) FROM \"tabl\" WHERE \"Marsh\" = 'заменен'")).text,
              QByteArray("0"));
     QCOMPARE(pg.scalar(QStringLiteral("SELECT \"Generation\" FROM \"KelmGeneration\"")).text.toInt(),
