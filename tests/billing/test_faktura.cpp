@@ -804,11 +804,11 @@ void TestFaktura::closingRefusedKeepsTheScreenOpen()
     // A write that fails: the message, and the screen waits.
     chooseNumber(w, {"201"});
     w.cmdPrint->click();
-    db.exec("CREATE TRIGGER stop BEFORE UPDATE ON tabl BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");
+    db.refuseWrites("stop", "tabl", "UPDATE");
     QVERIFY(!w.close());
     QCOMPARE(mc.lastCaption(), QStringLiteral("ГРЕШКА при запис!"));
     QVERIFY(mc.lastText().contains(QStringLiteral("Записът не отговаря на ограниченията")));
-    db.exec("DROP TRIGGER stop");
+    db.allowWrites("stop", "tabl");
     QVERIFY(w.close());
     QVERIFY(!w.isVisible());
     QCOMPARE(nom(db, "Перник-Радомир-Кюстендил"), QStringLiteral("0000000201"));

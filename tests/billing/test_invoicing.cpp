@@ -269,8 +269,7 @@ void TestInvoicing::failedWriteLeavesEverythingAsItWas()
     s.toggle(1);
     s.setNumber("0000000001");
     s.recordPrint(s.tickedRows());
-    db.exec(QString("CREATE TRIGGER stop BEFORE UPDATE ON tabl WHEN OLD.ID=%1 BEGIN SELECT RAISE(ABORT, 'disk full'); END")
-                .arg(b));
+    db.refuseWrites("stop", "tabl", "UPDATE", QString("OLD.\"ID\"=%1").arg(b));
     const auto r = s.close(db.conn(), QDate(2026, 1, 2), QTime(8, 0));
     QCOMPARE(int(r.outcome), int(InvoiceSession::WriteFailed));
     QVERIFY(r.error.contains(QStringLiteral("Записът не отговаря на ограниченията")));
@@ -278,7 +277,7 @@ void TestInvoicing::failedWriteLeavesEverythingAsItWas()
     QVERIFY(!db.conn().inTransaction());
     // The screen keeps what it had: after the fault is gone, closing writes it all.
     QVERIFY(s.printed());
-    db.exec("DROP TRIGGER stop");
+    db.allowWrites("stop", "tabl");
     QCOMPARE(s.close(db.conn(), QDate(2026, 1, 2), QTime(8, 0)).rows, 2);
     QCOMPARE(db.scalar("SELECT NomFakt FROM tabl WHERE ID=?", {a}).toString(), QStringLiteral("0000000001"));
 }

@@ -1,3 +1,4 @@
+#include "backends.h"
 #include "billing/klients.h"
 #include "billing/klientsfile.h"
 #include "billing/klientsreport.h"
@@ -762,6 +763,7 @@ void TestKlients::filesKeepTheStatement()
 
 void TestKlients::foreignFilesAreRefused()
 {
+    SQLITE_ONLY("statement files made from a copy of Kelm.mdb");
     TestDb db;
     seed(db);
     MessageCapture mc;

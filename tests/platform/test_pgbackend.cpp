@@ -184,7 +184,7 @@ void TestPgBackend::readsAndWritesAsTheFileDoes()
     PG_OR_SKIP();
     // The same operations on Kelm.mdb and on the server read back the same
     // values of the same types: the screens and rules cannot tell them apart.
-    TestDb file;
+    TestDb file(TestDb::KelmMdb);
     Connection &local = file.conn();
     addTrips(local);
 
@@ -374,7 +374,7 @@ void TestPgBackend::rollbackPutsTheRowsBack()
         rs.update();
         conn.rollbackTrans();
     };
-    TestDb file;
+    TestDb file(TestDb::KelmMdb);
     addTrips(file.conn());
     Recordset local;
     local.open(file.conn(), QString::fromLatin1(kTripColumns) + QStringLiteral(" ORDER BY \"ID\""));
@@ -511,7 +511,7 @@ void TestPgBackend::serverFailuresAreToldAsTheFilesAre()
     ServerFolder server(pgtest::newDatabase(true));
     Connection conn;
     server.open(conn);
-    TestDb file;
+    TestDb file(TestDb::KelmMdb);
     Connection &local = file.conn();
     setProgramFolder(server.dir.path());
 

@@ -82,7 +82,7 @@ QString text(const PgValue &v)
 void TestPgMigrate::seededDatabaseMovesWholeAndTheFileStaysAsItWas()
 {
     PG_OR_SKIP();
-    TestDb file;
+    TestDb file(TestDb::KelmMdb);
     seedWidestValues(file);
     // Texts COPY must escape, a null, a tariff with a long fraction, a trip deleted
     // after it was given its number.
@@ -155,7 +155,7 @@ void TestPgMigrate::seededDatabaseMovesWholeAndTheFileStaysAsItWas()
 void TestPgMigrate::databaseThatIsNotEmptyIsRefused()
 {
     PG_OR_SKIP();
-    TestDb file;
+    TestDb file(TestDb::KelmMdb);
     addDriver(file, QStringLiteral("001"), QStringLiteral("Иван Петров"), QStringLiteral("7501011234"),
               QStringLiteral("123456789"));
     QStringList said;
@@ -182,7 +182,7 @@ void TestPgMigrate::databaseThatIsNotEmptyIsRefused()
 void TestPgMigrate::valuesTheServerCannotTakeAreListedAndNothingIsWritten()
 {
     PG_OR_SKIP();
-    TestDb file;
+    TestDb file(TestDb::KelmMdb);
     file.exec(QStringLiteral("INSERT INTO tabl (Data, Klient, km, plat) VALUES ('2026-03-01', 'Д''Арк ООД', 100, 0)"));
     const qint64 good = file.scalar(QStringLiteral("SELECT max(ID) FROM tabl")).toLongLong();
     // What SQLite stores and the server's columns refuse: a date of another
@@ -232,7 +232,7 @@ void TestPgMigrate::valuesTheServerCannotTakeAreListedAndNothingIsWritten()
 void TestPgMigrate::serverReachedWithThePasswordOfPgpassOrToldWhyNot()
 {
     PG_OR_SKIP();
-    TestDb file;
+    TestDb file(TestDb::KelmMdb);
     addDriver(file, QStringLiteral("001"), QStringLiteral("Иван Петров"), QStringLiteral("7501011234"),
               QStringLiteral("123456789"));
     const DbConfig local = pgtest::newDatabase(false);

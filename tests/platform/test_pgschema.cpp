@@ -40,7 +40,7 @@ void TestPgSchema::generatedFromTheShippedSchema()
 {
     // Read from data/schema.sql itself: every table and column of a file made
     // from it, with its type word.
-    TestDb file;
+    TestDb file(TestDb::KelmMdb);
     const ShippedSchema &s = shippedSchema();
     for (const SchemaTable &t : s.tables) {
         QVERIFY2(file.conn().hasTable(t.name), qPrintable(t.name));
@@ -185,7 +185,7 @@ void TestPgSchema::serverOrdersAndFoldsCaseAsTheFile()
         QStringLiteral(" интервал"), QStringLiteral("Ёлка"), QStringLiteral("ёлка"), QStringLiteral("Ђ"),
         QStringLiteral("Ωмега"), QStringLiteral("ωмега"), QStringLiteral("Müller"), QStringLiteral("müller"),
         QStringLiteral("Гора"), QStringLiteral("гораа"), QStringLiteral("Гор"), QStringLiteral("")};
-    TestDb file;
+    TestDb file(TestDb::KelmMdb);
     PgLink server(pgtest::newDatabase(true), "test");
     // The throwaway cluster: its own folder, 127.0.0.1 and its socket only, never
     // the usual port; made with bytewise order and UTF-8 character classes.

@@ -596,7 +596,7 @@ void TestReportRuntime::pdfExport()
     QCOMPARE(changes, QString());
 
     // Neither a PDF nor a print to a file is written into Kelm.mdb, by any name.
-    TestDb db;
+    TestDb db(TestDb::KelmMdb);
     QFile kelm(gDbPath);
     QVERIFY(kelm.open(QIODevice::ReadOnly));
     const QByteArray before = kelm.readAll();
@@ -630,7 +630,7 @@ void TestReportRuntime::pdfExport()
 // database, or led to one by a link, is refused naming the file, and the file stays.
 void TestReportRuntime::noReportReplacesADatabase()
 {
-    TestDb db;
+    TestDb db(TestDb::KelmMdb);
     const QString year = db.folder() + QStringLiteral("/2026.arh");
     QVERIFY(QFile::copy(gDbPath, year));
     QFile copy(year);

@@ -48,7 +48,8 @@ void TestAdminPassword::changesOnlyTheAdministratorsPassword()
     QVERIFY(!adminPasswordRefusal(QString(51, QLatin1Char('x'))).isEmpty());
     QVERIFY(adminPasswordRefusal(QString(50, QLatin1Char('x'))).isEmpty());
 
-    TestDb db;
+    // The file's own function (the server's is the command's, below).
+    TestDb db(TestDb::KelmMdb);
     db.exec(QStringLiteral("INSERT INTO Users (Ime, Password, Vid) VALUES ('admin', 'admin', 'B'), "
                            "('Мария', 'admin', 'A')"));
     const QString before = usersDump(db);

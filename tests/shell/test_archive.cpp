@@ -520,7 +520,7 @@ void TestArchive::newYearCommandAsksAndReports()
         // The trips cannot be deleted: the failure is told, no success, and the
         // copy written for them goes again.
         addTrip(db, QStringLiteral("Пазен"));
-        db.exec(QStringLiteral("CREATE TRIGGER keep BEFORE DELETE ON tabl BEGIN SELECT RAISE(ABORT, 'locked'); END"));
+        db.refuseWrites(QStringLiteral("keep"), QStringLiteral("tabl"), QStringLiteral("DELETE"));
         MessageCapture cap;
         cap.answers = {true};
         mnuNewPer(nullptr);

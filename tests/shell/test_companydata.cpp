@@ -227,8 +227,8 @@ void TestCompanyData::failedSaveChangesNothingAndStays()
     setRow(db, kStored);
     QVERIFY(LoadCompanyData());
     // The database refuses the write half-way (a field that fails after others passed).
-    db.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE OF UserURL ON KelmCfg "
-                           "WHEN NEW.UserURL = 'bad' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    db.refuseWrites(QStringLiteral("refuse"), QStringLiteral("KelmCfg"), QStringLiteral("UPDATE OF UserURL"),
+                    QStringLiteral("NEW.\"UserURL\" = 'bad'"));
     showPersonal();
     Personal *p = Personal::instance();
     int changed = 0;

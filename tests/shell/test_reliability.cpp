@@ -215,6 +215,7 @@ bool toldLocked(const MessageCapture &mc)
 // of the same row is no conflict.
 void TestReliability::aSaveWhoseCommitFailsIsStoredByItsRetry()
 {
+    SQLITE_ONLY("a reader holding Kelm.mdb at commit");
     TestDb db;
     db.exec("DELETE FROM Tarifi");
     db.exec("INSERT INTO Tarifi (Trf_20, \"Trf_20-30\", \"Trf_30-50\", \"Trf_50-100\", \"Trf_100-200\", Trf_200) "

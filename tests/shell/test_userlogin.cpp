@@ -1,3 +1,4 @@
+#include "backends.h"
 #include "common/globals.h"
 #include "dialogs/messages.h"
 #include "platform/database.h"
@@ -333,6 +334,7 @@ void TestUserLogin::wrongPasswordStaysAndSelectsName()
 
 void TestUserLogin::missingDatabaseIsReportedNotFatal()
 {
+    SQLITE_ONLY("a Kelm.mdb removed under the sign-in");
     TestDb db;
     QVERIFY(QFile::remove(gDbPath));
     MessageCapture cap;

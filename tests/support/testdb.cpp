@@ -4,6 +4,9 @@
 #include "common/globals.h"
 #include "pgcluster.h"
 #include "platform/database.h"
+#include "platform/dbconfig.h"
+#include "platform/pglink.h"
+#include "platform/pgschema.h"
 
 #include <QDir>
 #include <QSqlDatabase>
@@ -11,11 +14,11 @@
 #include <QSqlQuery>
 #include <QtTest>
 
-TestDb::TestDb()
+TestDb::TestDb(Where where)
 {
     if (!m_dir.isValid())
         qFatal("no temporary folder");
-    if (testbackend::onServer()) {
+    if (where == RunsBackEnd && testbackend::onServer()) {
         // The server run without a server would pass by testing nothing.
         QString why;
         if (!pgtest::available(&why))
@@ -109,4 +112,34 @@ QVariant TestDb::scalar(const QString &sql, const QVariantList &params)
 int TestDb::count(const QString &table)
 {
     return conn().scalar(QStringLiteral("SELECT count(*) FROM ") + table).toInt();
+}
+
+void TestDb::refuseWrites(const QString &name, const QString &table, const QString &event, const QString &when)
+{
+    if (!m_server) {
+        exec(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 %4 BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                 .arg(name, event, table, when.isEmpty() ? QString() : QStringLiteral("WHEN ") + when));
+        return;
+    }
+    QString serverEvent = event;
+    if (event.startsWith(QLatin1String("UPDATE OF "), Qt::CaseInsensitive))
+        serverEvent = QStringLiteral("UPDATE OF ") + kelm::pgQuoted(event.mid(10).trimmed());
+    kelm::PgLink db(kelm::mainDatabaseConfig(), "kelm-tests", kelm::serverPassword());
+    db.exec(QStringLiteral("CREATE FUNCTION %1_refuse() RETURNS trigger LANGUAGE plpgsql AS "
+                           "$f$ BEGIN RAISE EXCEPTION USING ERRCODE = 'check_violation', MESSAGE = 'refused'; END $f$")
+                .arg(name));
+    db.exec(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH ROW %4 EXECUTE FUNCTION %1_refuse()")
+                .arg(name, serverEvent, kelm::pgQuoted(table),
+                     when.isEmpty() ? QString() : QStringLiteral("WHEN (") + when + QLatin1Char(')')));
+}
+
+void TestDb::allowWrites(const QString &name, const QString &table)
+{
+    if (!m_server) {
+        exec(QStringLiteral("DROP TRIGGER ") + name);
+        return;
+    }
+    kelm::PgLink db(kelm::mainDatabaseConfig(), "kelm-tests", kelm::serverPassword());
+    db.exec(QStringLiteral("DROP TRIGGER %1 ON %2").arg(name, kelm::pgQuoted(table)));
+    db.exec(QStringLiteral("DROP FUNCTION %1_refuse()").arg(name));
 }

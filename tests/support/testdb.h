@@ -18,7 +18,10 @@ struct DbConfig;
 
 class TestDb {
 public:
-    TestDb();
+    // KelmMdb: a Kelm.mdb in either run, for tests that need the file itself (a
+    // file moved onto the server, compared with it, archived).
+    enum Where { RunsBackEnd, KelmMdb };
+    explicit TestDb(Where where = RunsBackEnd);
     ~TestDb();
     QString folder() const;
     // Kelm.mdb in the folder. In the server run no such file exists (tests about
@@ -36,6 +39,13 @@ public:
     void exec(const QString &sql, const QVariantList &params = {});
     QVariant scalar(const QString &sql, const QVariantList &params = {});
     int count(const QString &table);
+    // A trigger named `name` that refuses a write to `table` as a constraint
+    // would (the data layer's constraint sentence on either engine): `event` is
+    // INSERT, UPDATE, DELETE or "UPDATE OF column"; `when`, if given, a condition
+    // on NEW/OLD with names in double quotes (NEW."VidKol"='R'). On the server
+    // it is made beside the program's connection, not through it.
+    void refuseWrites(const QString &name, const QString &table, const QString &event, const QString &when = {});
+    void allowWrites(const QString &name, const QString &table);
 
 private:
     QTemporaryDir m_dir;

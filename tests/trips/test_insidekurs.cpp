@@ -472,7 +472,7 @@ void TestInsideKurs::failedSaveWritesNothing()
     MessageCapture cap;
     Screen s;
     // The database refuses the note after the firms went in.
-    db.exec("CREATE TRIGGER refuse BEFORE INSERT ON ExternalKurs BEGIN SELECT RAISE(ABORT, 'отказан'); END");
+    db.refuseWrites("refuse", "ExternalKurs", "INSERT");
     s.click("cmdAddRazh");
     s.fillRequired("40");
     s.type(bxSendName, "Алфа");
@@ -487,7 +487,7 @@ void TestInsideKurs::failedSaveWritesNothing()
     QCOMPARE(s.box(bxSendName)->text(), QString("Алфа"));
 
     // Once the database takes it, the same save writes both.
-    db.exec("DROP TRIGGER refuse");
+    db.allowWrites("refuse", "ExternalKurs");
     cap.clear();
     s.click("cmdUpdateRazh");
     QVERIFY2(cap.shown.isEmpty(), qPrintable(cap.lastText()));

@@ -253,7 +253,7 @@ void TestKurs::failedSaveKeepsTheScreenAndWritesNothing()
 {
     TestDb db;
     seed(db);
-    db.exec("CREATE TRIGGER no_trips BEFORE INSERT ON tabl BEGIN SELECT RAISE(ABORT, 'дискът е пълен'); END");
+    db.refuseWrites("no_trips", "tabl", "INSERT");
     MessageCapture mc;
     Kurs k;
     QVERIFY(k.load());
@@ -273,8 +273,8 @@ void TestKurs::failedSaveKeepsTheScreenAndWritesNothing()
     QCOMPARE(db.count("Sklad"), 0);
 
     // The expense line failing instead: still nothing.
-    db.exec("DROP TRIGGER no_trips");
-    db.exec("CREATE TRIGGER no_lines BEFORE INSERT ON Sklad BEGIN SELECT RAISE(ABORT, 'складът е заключен'); END");
+    db.allowWrites("no_trips", "tabl");
+    db.refuseWrites("no_lines", "Sklad", "INSERT");
     click(&k, "cmdUpdate");
     QVERIFY(mc.lastText().contains(QStringLiteral("Записът не отговаря на ограниченията")));
     QVERIFY(k.form()->isAdding());
@@ -282,7 +282,7 @@ void TestKurs::failedSaveKeepsTheScreenAndWritesNothing()
     QCOMPARE(db.count("Sklad"), 0);
 
     // Once the database takes it, the same typed trip is saved exactly once.
-    db.exec("DROP TRIGGER no_lines");
+    db.allowWrites("no_lines", "Sklad");
     mc.clear();
     click(&k, "cmdUpdate");
     QVERIFY2(mc.shown.isEmpty(), qPrintable(mc.lastText()));

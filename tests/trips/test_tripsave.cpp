@@ -342,7 +342,7 @@ void TestTripSave::failedExpenseLineWritesNeither()
     TestDb db;
     db.exec("INSERT INTO tabl (Data, kola, kod, Marsh, km) VALUES ('2004-03-01', 'В1111АА', 'A01', 'Стар', 1)");
     const qint64 id = db.scalar("SELECT ID FROM tabl").toLongLong();
-    db.exec("CREATE TRIGGER no_lines BEFORE INSERT ON Sklad BEGIN SELECT RAISE(ABORT, 'складът е заключен'); END");
+    db.refuseWrites("no_lines", "Sklad", "INSERT");
 
     // A new trip: no row stays behind.
     TripSaveResult r = saveTrip(db.conn(), goodEntry(), adding());
@@ -366,7 +366,7 @@ void TestTripSave::failedExpenseLineWritesNeither()
     QVERIFY(!db.conn().inTransaction());
 
     // Once the warehouse takes lines again the same save goes through.
-    db.exec("DROP TRIGGER no_lines");
+    db.allowWrites("no_lines", "Sklad");
     QVERIFY(saveTrip(db.conn(), goodEntry(), adding()).ok);
     QCOMPARE(db.count("tabl"), 2);
     QCOMPARE(db.count("Sklad"), 1);

@@ -345,8 +345,7 @@ void TestSklad::refusedIssueStaysAddingThenSavesAverage()
         QCOMPARE(dump(db), before);
     }
     // A failure after the stock step (the line's own write) undoes the step too.
-    db.exec("CREATE TRIGGER no_issue BEFORE INSERT ON Sklad WHEN NEW.VidKol='R' "
-            "BEGIN SELECT RAISE(ABORT, 'forced failure'); END");
+    db.refuseWrites("no_issue", "Sklad", "INSERT", "NEW.\"VidKol\"='R'");
     cap.clear();
     s.type(QStringLiteral("Бон"), QStringLiteral("Филтър"), QStringLiteral("1.4.2024"), QStringLiteral("15"),
            QStringLiteral("3,00"));
@@ -354,7 +353,7 @@ void TestSklad::refusedIssueStaysAddingThenSavesAverage()
     QCOMPARE(cap.lastCaption(), QStringLiteral("ГРЕШКА при запис!"));
     QVERIFY(s.w.form()->isAdding());
     QCOMPARE(s.box(5)->text(), QStringLiteral("3,00"));
-    db.exec("DROP TRIGGER no_issue");
+    db.allowWrites("no_issue", "Sklad");
     QCOMPARE(dump(db), before);
     // Saved again, the stock moves once.
     cap.clear();

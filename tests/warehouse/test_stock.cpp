@@ -246,8 +246,7 @@ void TestStock::failureAfterStockStepRollsBack()
     QVERIFY(receive(db, QStringLiteral("Акумулатор"), 3, 80, QDate(2024, 1, 1)).ok);
     QVERIFY(receive(db, QStringLiteral("Акумулатор"), 3, 80, QDate(2024, 1, 2)).ok);
     // The issue line's own write fails after Nalich and the lots were changed.
-    db.exec("CREATE TRIGGER no_issue BEFORE INSERT ON Sklad WHEN NEW.VidKol='R' "
-            "BEGIN SELECT RAISE(ABORT, 'forced failure'); END");
+    db.refuseWrites("no_issue", "Sklad", "INSERT", "NEW.\"VidKol\"='R'");
     const QString before = dump(db);
     const SaveLineResult r = issue(db, QStringLiteral("Акумулатор"), 4, 80);
     QVERIFY(!r.ok);
@@ -257,9 +256,8 @@ void TestStock::failureAfterStockStepRollsBack()
     QCOMPARE(dump(db), before);
     QVERIFY(!db.conn().inTransaction());
     // The same for a receipt whose line fails after Nalich was raised.
-    db.exec("DROP TRIGGER no_issue");
-    db.exec("CREATE TRIGGER no_receipt BEFORE INSERT ON Sklad WHEN NEW.VidKol='P' "
-            "BEGIN SELECT RAISE(ABORT, 'forced failure'); END");
+    db.allowWrites("no_issue", "Sklad");
+    db.refuseWrites("no_receipt", "Sklad", "INSERT", "NEW.\"VidKol\"='P'");
     QVERIFY(!receive(db, QStringLiteral("Нов артикул"), 1, 1, QDate(2024, 1, 1)).ok);
     QVERIFY(!receive(db, QStringLiteral("Акумулатор"), 1, 1, QDate(2024, 1, 1)).ok);
     QCOMPARE(dump(db), before);
