@@ -406,6 +406,23 @@ bool isWholeKelmDatabase(const QString &path, QString *why, bool *damaged)
     return true;
 }
 
+namespace {
+
+// Whether a main database's name is the one of the program folder whose
+// kelm.conf names a server: the program's data is then the server's. Any other
+// file opened as a main database (a restore's copy, a year copy, an archive) is
+// a file, whichever engine the office uses.
+bool isServersPlace(const QString &path)
+{
+    const DbConfig &config = mainDatabaseConfig();
+    if (!config.isServer() || config.filePath.isEmpty())
+        return false;
+    const QString place = QFileInfo(config.filePath).absolutePath() + QStringLiteral("/Kelm.mdb");
+    return QFileInfo(path).absoluteFilePath() == QFileInfo(place).absoluteFilePath();
+}
+
+} // namespace
+
 void Connection::open(const QString &connStr)
 {
     const StatementScope scope;
@@ -415,7 +432,7 @@ void Connection::open(const QString &connStr)
     if (m_path.isEmpty())
         throw DbError(ErrFileNotFound, QStringLiteral("Няма посочен файл с данни."));
     m_main = mainDb;
-    if (mainDb && mainDatabaseConfig().isServer()) {
+    if (mainDb && isServersPlace(m_path)) {
         m_backend = std::make_unique<PgConnection>(mainDatabaseConfig(), serverPassword());
         m_backend->open(m_path);
         return;

@@ -5,8 +5,6 @@
 #include "platform/dberror.h"
 
 #include <QHash>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -15,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+class QSqlDatabase;
 struct sqlite3;
 
 namespace kelm {

@@ -17,9 +17,6 @@
 
 #include <QHash>
 #include <QObject>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariant>

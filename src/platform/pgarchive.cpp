@@ -3,6 +3,7 @@
 #include "platform/connection.h"
 #include "platform/dbconfig.h"
 #include "platform/dberror.h"
+#include "platform/lockwait.h"
 #include "platform/pgcopy.h"
 #include "platform/pglink.h"
 #include "platform/pgschema.h"
@@ -137,11 +138,19 @@ void requireCurrentSchema(PgLink &pg, const DbConfig &config, const ShippedSchem
         throw DbError(ErrSql, check.problem);
 }
 
+// The wait for the writers' lock is the data layer's, as on Kelm.mdb.
+QString lockTimeoutStatement(bool local)
+{
+    return QStringLiteral("SET %1lock_timeout = %2")
+        .arg(local ? QStringLiteral("LOCAL ") : QString())
+        .arg(qMax(1, lockWaitLimit()));
+}
+
 void sessionSettings(PgLink &pg)
 {
     pg.exec(QStringLiteral("SET DateStyle = 'ISO'"));
     pg.exec(QStringLiteral("SET extra_float_digits = 3"));
-    pg.exec(QStringLiteral("SET lock_timeout = '10s'"));
+    pg.exec(lockTimeoutStatement(false));
 }
 
 // Ends what the link has open; outside a transaction the server only warns, and
@@ -172,7 +181,7 @@ void beginServerWrite(PgLink &pg)
 {
     try {
         pg.exec(QStringLiteral("BEGIN"));
-        pg.exec(QStringLiteral("SET LOCAL lock_timeout = '10s'"));
+        pg.exec(lockTimeoutStatement(true));
         takeWriteLock(pg);
     } catch (const PgError &e) {
         rollbackQuietly(pg);
@@ -198,6 +207,9 @@ void exportServerData(PgLink &pg, const DbConfig &config, const QString &target)
         const QString built = dir.filePath(QStringLiteral("archive.db"));
         createDatabaseFromSchema(built);
         BuiltFile file(built);
+        // A scratch file: a crash loses it and nothing else, so no journal and no
+        // syncs; a cache that holds the indexes being filled.
+        file.exec(QStringLiteral("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-65536"));
         file.exec(QStringLiteral("BEGIN"));
         // The rows a new database ships with give way to the server's.
         for (const SchemaTable &t : schema.tables)
@@ -279,7 +291,8 @@ void replaceServerData(PgLink &pg, const DbConfig &config, const QString &path, 
                 lines << offenders.at(i).text();
             if (offenders.size() > kListedOffenders)
                 lines << QStringLiteral("...");
-            throw DbError(ErrSql, QStringLiteral("„%1“ съдържа %2 стойности, които базата на сървъра не приема:\r%3")
+            throw DbError(ErrSql, QStringLiteral("„%1“ съдържа %2 стойности, които базата на сървъра не "
+                                                 "приема:\r%3\rДанните не са променени.")
                                       .arg(shownPath)
                                       .arg(offenders.size())
                                       .arg(lines.join(QLatin1Char('\r'))));

@@ -237,6 +237,20 @@ bool sameValue(ColumnKind kind, const PgValue &server, bool fileNull, const Fiel
     return server.text.size() == file.size && std::memcmp(server.text.constData(), file.data, size_t(file.size)) == 0;
 }
 
+// Moves a table's ID counter past its highest ID and past floor, as part of the
+// transaction: a copy rolled back leaves the counter where it was, which setval
+// would not (it is never undone). The sequence alone is altered, so readers of
+// the table do not wait for the copy.
+void restartIdentity(PgLink &pg, const QString &table, qint64 floor)
+{
+    const qint64 highest =
+        qMax(pg.scalar(QStringLiteral("SELECT COALESCE(max(\"ID\"), 0) FROM %1").arg(pgQuoted(table))).text.toLongLong(),
+             floor);
+    const PgValue seq = pg.scalar(QStringLiteral("SELECT pg_get_serial_sequence($1, 'ID')"), {pgQuoted(table)});
+    // The sequence's name as the server quotes it; the number is ours.
+    pg.exec(QStringLiteral("ALTER SEQUENCE %1 RESTART WITH %2").arg(QString::fromUtf8(seq.text)).arg(highest + 1));
+}
+
 } // namespace
 
 SqliteSource::SqliteSource(const QString &path) : m_path(path)
@@ -423,7 +437,7 @@ void copyFileRows(SqliteSource &file, PgLink &pg, const ShippedSchema &schema, c
         if (!buf.isEmpty())
             pg.copyData(buf);
         pg.copyEnd();
-        pg.exec(identityRestartStatement(t.name, floors.value(t.name.toLower())));
+        restartIdentity(pg, t.name, floors.value(t.name.toLower()));
         progress(QStringLiteral("  %1: %2 реда записани").arg(t.name).arg(n));
     }
 }

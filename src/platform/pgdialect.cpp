@@ -742,6 +742,18 @@ void orderAsSqlite(Tokens &ts)
         ++fromAt;
     if (callsAggregate(ts, 1, fromAt))
         return;
+    // One row by its key (WHERE ID=?, no OR): nothing to order.
+    bool anyOr = false, byKey = false;
+    for (int j = fromAt; j < limitAt; ++j) {
+        if (ts.at(j).depth != 0)
+            continue;
+        anyOr = anyOr || ts.at(j).is("or");
+        const bool key = ts.at(j).kind == SqlToken::QuotedName && ts.at(j).text == QLatin1String("ID");
+        byKey = byKey || (key && j + 1 < limitAt && isPunct(ts.at(j + 1), "=") && !isPunct(ts.at(j - 1), "."))
+            || (key && j >= 2 && isPunct(ts.at(j - 1), ".") && j + 1 < limitAt && isPunct(ts.at(j + 1), "="));
+    }
+    if (byKey && !anyOr)
+        return;
     const bool distinct = ts.size() > 1 && ts.at(1).is("distinct");
     const auto &cols = names().columns.value(one.table.toLower());
     // The columns the statement reads (selected, or tested in the WHERE), and

@@ -619,6 +619,15 @@ ArchiveResult closeServerYear(const QDate &today)
 
 void writeNewCopy(Connection &reader, const QString &path)
 {
+    if (onServer()) {
+        // The server's data read by a connection of its own, from a snapshot
+        // taken now: a write lock the caller holds keeps it as committed.
+        writeNewCopyWith(path, [](const QString &scratch) {
+            const std::unique_ptr<PgLink> pg = serverLink();
+            exportServerData(*pg, mainDatabaseConfig(), scratch);
+        });
+        return;
+    }
     writeNewCopyWith(path, [&reader](const QString &scratch) {
         reader.execute(QStringLiteral("VACUUM INTO ?"), {scratch});
     });

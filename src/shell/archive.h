@@ -54,7 +54,10 @@ QString levaCopyPath();
 // Writes the data the reader sees (inside its own read, so a write lock held
 // elsewhere in this copy keeps it as committed) into a new file at path, through
 // a scratch file beside it given Kelm.mdb's protection, then named path. A file
-// already at path is never replaced, nor Kelm.mdb by any name: DbError.
+// already at path is never replaced, nor Kelm.mdb by any name: DbError. With the
+// data on a server the copy is read by a connection of its own from a snapshot
+// taken after the call began (reader is not used): a writers' lock the caller
+// holds keeps it as committed.
 void writeNewCopy(Connection &reader, const QString &path);
 // Asks the main window to close the screens that hold the data open, as before a
 // restore; false when one in the middle of a record keeps it.

@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <QTime>
 #include <QtTest>

@@ -55,6 +55,9 @@ void TestPgDialect::tokensKeepQuotedTextsWhole()
              QStringLiteral("SELECT \"Trf_20-30\", f(VARIADIC ARRAY[\"kola\"::text, 'a]']::text[]), a[1] FROM t"));
     // An unclosed quote runs to the end instead of swallowing nothing.
     QCOMPARE(sqlTokens(QStringLiteral("SELECT 'abc")).size(), 2);
+    // The server's own array (the data layer's row signature) is no quoted name.
+    QCOMPARE(toServerSql(QStringLiteral("SELECT kelm_rowsig(VARIADIC ARRAY[\"Data\"::text,kola::text]::text[]) FROM tabl WHERE ID=?")),
+             QStringLiteral("SELECT kelm_rowsig(VARIADIC ARRAY[\"Data\"::text,\"kola\"::text]::text[]) FROM \"tabl\" WHERE \"ID\"=$1"));
 }
 
 void TestPgDialect::valuesAndPlaceholdersInsideQuotesAreUntouched()
