@@ -4,6 +4,7 @@
 #include "platform/sqltokens.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 
 namespace kelm {
@@ -391,6 +392,29 @@ void translateFunctions(Tokens &ts)
         const QString f = t.text.toLower();
         if (f == QLatin1String("ifnull")) {
             t.text = QStringLiteral("COALESCE");
+        } else if (f == QLatin1String("char")) {
+            // char(a, b, …): the characters of those code points (the server's
+            // char is a type).
+            const int close = closing(ts, i + 1);
+            const QVector<Tokens> args = arguments(ts, i + 1, close);
+            if (args.isEmpty())
+                continue;
+            Tokens out{punct(QStringLiteral("("), t.spaceBefore)};
+            for (int a = 0; a < args.size(); ++a) {
+                if (a > 0)
+                    out << punct(QStringLiteral("||"), true);
+                out << word(QStringLiteral("chr"), a > 0) << punct(QStringLiteral("("));
+                Tokens arg = args.at(a);
+                if (!arg.isEmpty())
+                    arg[0].spaceBefore = false;
+                appendAll(out, arg);
+                out << punct(QStringLiteral(")"));
+            }
+            out << punct(QStringLiteral(")"));
+            ts.remove(i, close - i + 1);
+            for (int k = 0; k < out.size(); ++k)
+                ts.insert(i + k, out.at(k));
+            relevel(ts);
         } else if (f == QLatin1String("group_concat")) {
             // group_concat(x [, separator]): the texts joined, "," unless told.
             const int close = closing(ts, i + 1);
@@ -718,6 +742,18 @@ void orderAsSqlite(Tokens &ts)
         ++fromAt;
     if (callsAggregate(ts, 1, fromAt))
         return;
+    // One row by its key (WHERE ID=?, no OR): nothing to order.
+    bool anyOr = false, byKey = false;
+    for (int j = fromAt; j < limitAt; ++j) {
+        if (ts.at(j).depth != 0)
+            continue;
+        anyOr = anyOr || ts.at(j).is("or");
+        const bool key = ts.at(j).kind == SqlToken::QuotedName && ts.at(j).text == QLatin1String("ID");
+        byKey = byKey || (key && j + 1 < limitAt && isPunct(ts.at(j + 1), "=") && !isPunct(ts.at(j - 1), "."))
+            || (key && j >= 2 && isPunct(ts.at(j - 1), ".") && j + 1 < limitAt && isPunct(ts.at(j + 1), "="));
+    }
+    if (byKey && !anyOr)
+        return;
     const bool distinct = ts.size() > 1 && ts.at(1).is("distinct");
     const auto &cols = names().columns.value(one.table.toLower());
     // The columns the statement reads (selected, or tested in the WHERE), and
@@ -785,6 +821,125 @@ void orderAsSqlite(Tokens &ts)
     for (int k = 0; k < add.size(); ++k)
         ts.insert(limitAt + k, add.at(k));
     relevel(ts);
+}
+
+// A subquery in FROM needs a name on the server (SQLite lets it go without).
+void nameSubqueries(Tokens &ts)
+{
+    int n = 0;
+    for (int i = 1; i + 1 < ts.size(); ++i) {
+        const SqlToken &before = ts.at(i - 1);
+        if (!(isPunct(ts.at(i), "(") && ts.at(i + 1).is("select")
+              && (before.is("from") || before.is("join") || isPunct(before, ","))))
+            continue;
+        if (isPunct(before, ",")) {
+            // Only a comma of a FROM list: the nearest clause word at this depth is FROM.
+            bool inFrom = false;
+            for (int j = i - 1; j >= 0 && ts.at(j).depth >= ts.at(i).depth; --j) {
+                if (ts.at(j).depth != ts.at(i).depth || ts.at(j).kind != SqlToken::Word)
+                    continue;
+                if (ts.at(j).is("from")) {
+                    inFrom = true;
+                    break;
+                }
+                if (ts.at(j).is("select") || ts.at(j).is("where") || ts.at(j).is("set") || ts.at(j).is("values"))
+                    break;
+            }
+            if (!inFrom)
+                continue;
+        }
+        const int close = closing(ts, i);
+        const bool named = close + 1 < ts.size()
+            && (ts.at(close + 1).is("as") || (isName(ts.at(close + 1)) && !isKeyword(ts.at(close + 1))
+                                               && !ts.at(close + 1).is("limit") && !ts.at(close + 1).is("union")));
+        if (close >= ts.size() || named)
+            continue;
+        SqlToken alias = word(QStringLiteral("kelm_sub") + QString::number(++n));
+        ts.insert(close + 1, alias);
+        ts.insert(close + 1, word(QStringLiteral("AS")));
+        relevel(ts);
+    }
+}
+
+// A DATE or TIME column compared with (or falling back to) a text that is no
+// date or time, such as '': SQLite compares the stored texts; the server would
+// refuse the text as a date. The column is compared as its text, which is
+// the same yyyy-MM-dd / HH:mm:ss SQLite holds.
+void compareDatesAsTexts(Tokens &ts)
+{
+    const SchemaNames &sn = names();
+    const Structure st = structureOf(ts);
+    auto dateKind = [&](int i) -> int { // 0 none, 1 date, 2 time
+        if (i < 0 || i >= ts.size() || ts.at(i).kind != SqlToken::QuotedName)
+            return 0;
+        if (i + 1 < ts.size() && isPunct(ts.at(i + 1), "."))
+            return 0;
+        const QString lower = ts.at(i).text.toLower();
+        for (int s = st.scopeOf.at(i); s >= 0; s = st.scopes.at(s).parent)
+            for (const QString &table : st.scopes.at(s).tables) {
+                const SchemaTable *t = shippedSchema().table(sn.tables.value(table));
+                if (!t)
+                    continue;
+                for (const SchemaColumn &c : t->columns)
+                    if (c.name.toLower() == lower)
+                        return c.kind == ColumnKind::Date ? 1 : c.kind == ColumnKind::Time ? 2 : 0;
+            }
+        return 0;
+    };
+    auto fits = [](const SqlToken &lit, int kind) {
+        const QString v = lit.text.mid(1, lit.text.size() - 2);
+        static const QRegularExpression date(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+        static const QRegularExpression time(QStringLiteral("^\\d{2}:\\d{2}(:\\d{2})?$"));
+        return (kind == 1 ? date : time).match(v).hasMatch();
+    };
+    static const char *const ops[] = {"=", "<>", "!=", "<", ">", "<=", ">="};
+    QVector<int> asText; // column tokens to read as text
+    for (int i = 0; i < ts.size(); ++i) {
+        if (ts.at(i).kind != SqlToken::String)
+            continue;
+        // col op 'x' / 'x' op col
+        for (const char *o : ops) {
+            if (i >= 2 && isPunct(ts.at(i - 1), o)) {
+                const int col = i - 2;
+                const int k = dateKind(col);
+                if (k && !fits(ts.at(i), k))
+                    asText << col;
+            }
+            if (i + 2 < ts.size() && isPunct(ts.at(i + 1), o)) {
+                const int k = dateKind(i + 2);
+                if (k && !fits(ts.at(i), k))
+                    asText << i + 2;
+            }
+        }
+    }
+    // COALESCE(col, 'x')
+    for (int i = 0; i + 1 < ts.size(); ++i) {
+        if (!(ts.at(i).is("coalesce") && isPunct(ts.at(i + 1), "(")))
+            continue;
+        const int close = closing(ts, i + 1);
+        int at = i + 2;
+        const QVector<Tokens> args = arguments(ts, i + 1, close);
+        QVector<int> cols;
+        for (const Tokens &arg : args) {
+            if (arg.size() == 1 && arg.first().kind == SqlToken::QuotedName && dateKind(at))
+                cols << at;
+            at += int(arg.size()) + 1;
+        }
+        for (int c : cols)
+            for (const Tokens &arg : args)
+                if (arg.size() == 1 && arg.first().kind == SqlToken::String && !fits(arg.first(), dateKind(c))) {
+                    asText << c;
+                    break;
+                }
+    }
+    std::sort(asText.begin(), asText.end());
+    asText.erase(std::unique(asText.begin(), asText.end()), asText.end());
+    for (int k = int(asText.size()) - 1; k >= 0; --k) {
+        ts.insert(asText.at(k) + 1, word(QStringLiteral("text"), false));
+        ts.insert(asText.at(k) + 1, punct(QStringLiteral("::")));
+    }
+    if (!asText.isEmpty())
+        relevel(ts);
 }
 
 // SELECT DISTINCT … ORDER BY: the server wants every ORDER BY expression in
@@ -1017,6 +1172,8 @@ QString toServerSql(const QString &sql)
     quoteNames(ts);
     translateFunctions(ts);
     translateLike(ts);
+    compareDatesAsTexts(ts);
+    nameSubqueries(ts);
     orderAsSqlite(ts);
     distinctToGroupBy(ts);
     translateOrderBy(ts);

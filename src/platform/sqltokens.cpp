@@ -4,6 +4,14 @@ namespace kelm {
 
 namespace {
 
+// "[" straight after a word opens the server's array or its type ("ARRAY[",
+// "text[]"), which the data layer's own statements write (the row signature's
+// values); anywhere else it quotes a name as SQLite reads it.
+bool opensArray(const QVector<SqlToken> &tokens, bool spaceBefore)
+{
+    return !spaceBefore && !tokens.isEmpty() && tokens.last().kind == SqlToken::Word;
+}
+
 bool isWordStart(QChar c)
 {
     return c.isLetter() || c == QLatin1Char('_');
@@ -84,7 +92,8 @@ QVector<SqlToken> sqlTokens(const QString &sql)
             }
             push(SqlToken::String, sql.mid(i, j - i));
             i = j;
-        } else if (c == QLatin1Char('"') || c == QLatin1Char('`') || (c == QLatin1Char('[') && bracketName(sql, i, out))) {
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('`')
+                   || (c == QLatin1Char('[') && !opensArray(out, space) && bracketName(sql, i, out))) {
             const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : c;
             QString name;
             int j = i + 1;

@@ -55,6 +55,9 @@ void TestPgDialect::tokensKeepQuotedTextsWhole()
              QStringLiteral("SELECT \"Trf_20-30\", f(VARIADIC ARRAY[\"kola\"::text, 'a]']::text[]), a[1] FROM t"));
     // An unclosed quote runs to the end instead of swallowing nothing.
     QCOMPARE(sqlTokens(QStringLiteral("SELECT 'abc")).size(), 2);
+    // The server's own array (the data layer's row signature) is no quoted name.
+    QCOMPARE(toServerSql(QStringLiteral("SELECT kelm_rowsig(VARIADIC ARRAY[\"Data\"::text,kola::text]::text[]) FROM tabl WHERE ID=?")),
+             QStringLiteral("SELECT kelm_rowsig(VARIADIC ARRAY[\"Data\"::text,\"kola\"::text]::text[]) FROM \"tabl\" WHERE \"ID\"=$1"));
 }
 
 void TestPgDialect::valuesAndPlaceholdersInsideQuotesAreUntouched()
@@ -163,6 +166,16 @@ void TestPgDialect::functionsAndOrderHintsAsTheServerHasThem()
              QStringLiteral("SELECT * FROM \"Marsh\" WHERE \"MarshID\"=$1 ORDER BY \"Marsh\".\"ID\" LIMIT 3"));
     QCOMPARE(toServerSql(QStringLiteral("SELECT group_concat(DocVid), group_concat(Name, '|') FROM Sklad")),
              QStringLiteral("SELECT string_agg((\"DocVid\")::text, ','), string_agg((\"Name\")::text, '|') FROM \"Sklad\""));
+    QCOMPARE(toServerSql(QStringLiteral("SELECT 'a' || char(9) || char(1076, 1098) FROM (SELECT * FROM Users), "
+                                        "(SELECT 1) AS x, (SELECT 2) y WHERE 1 IN (SELECT 1)")),
+             QStringLiteral("SELECT 'a' || (chr(9)) || (chr(1076) || chr(1098)) FROM (SELECT * FROM \"Users\") AS kelm_sub1, "
+                            "(SELECT 1) AS x, (SELECT 2) y WHERE 1 IN (SELECT 1)"));
+    // A date or time column against a text that is no date: compared as text.
+    QCOMPARE(toServerSql(QStringLiteral("SELECT COALESCE(DateMod,''), COALESCE(Data, '2026-01-01') FROM tabl WHERE "
+                                        "Data<>'' AND ''<TimeMod AND Data>='2026-01-01' AND Marsh<>''")),
+             QStringLiteral("SELECT COALESCE(\"DateMod\"::text,''), COALESCE(\"Data\", '2026-01-01') FROM \"tabl\" WHERE "
+                            "\"Data\"::text<>'' AND ''<\"TimeMod\"::text AND \"Data\">='2026-01-01' AND \"Marsh\"<>'' "
+                            "ORDER BY \"tabl\".\"ID\""));
     QCOMPARE(toServerSql(QStringLiteral("SELECT count(*) FROM Marsh WHERE rowid >= ? AND ListID == ?")),
              QStringLiteral("SELECT count(*) FROM \"Marsh\" WHERE \"ID\" >= $1 AND \"ListID\" = $2"));
 }
@@ -376,6 +389,9 @@ void TestPgDialect::functionsAndOperatorsGiveSqlitesResults()
         {"", QStringLiteral("SELECT ime FROM shof WHERE kod LIKE ?"), {"A\\B"}},
         {"", QStringLiteral("SELECT kod, ime FROM shof ORDER BY ime COLLATE BG DESC, kod DESC"), {}},
         {"", QStringLiteral("SELECT kod, ime FROM shof ORDER BY ime, kod"), {}},
+        {"", QStringLiteral("SELECT 'a' || char(9) || char(1076, 1098), count(*) FROM (SELECT * FROM shof)"), {}},
+        {"", QStringLiteral("SELECT ID, COALESCE(Data, ''), COALESCE(TimeMod, '') FROM tabl WHERE Data<>'' OR Data IS NULL"), {}},
+        {"", QStringLiteral("SELECT count(*) FROM tabl WHERE COALESCE(Data, '')=''"), {}},
     };
     for (const Case &c : forms) {
         const QString d = difference(onFile(file.conn(), c.sql, c.params), onServer(pg, c.sql, c.params), true);
