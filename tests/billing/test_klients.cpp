@@ -172,6 +172,7 @@ private Q_SLOTS:
     void filesOfAnotherCurrencyAreRefused();
     void aStatementOfPastedTextsLoadsBack();
     void failedOrCancelledSave();
+    void savingOverTheDataFileIsRefused();
     void emptyStatement();
     void statementInEuro();
     void commandShowsOneScreen();
@@ -1089,23 +1090,6 @@ void TestKlients::failedOrCancelledSave()
     QCOMPARE(mc.lastCaption(), QStringLiteral("ГРЕШКА при запис!"));
     QVERIFY(w.isVisible());
     QVERIFY(!QFileInfo::exists(bad));
-    // Kelm.mdb itself, by any name: refused, the database untouched.
-    const QByteArray kelm = [] {
-        QFile f(gDbPath);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }();
-    for (const QString &name : {QStringLiteral("Kelm.mdb"), QStringLiteral("./Kelm.mdb-journal")}) {
-        const QString typed = QDir(db.folder()).filePath(name);
-        Klients::setFileAnswer([&typed](QFileDialog &) { return typed; });
-        mc.clear();
-        w.cmdSaveFile->click();
-        QVERIFY2(mc.lastText().contains(QStringLiteral("файлът с данните на програмата")), qPrintable(mc.lastText()));
-        QVERIFY(w.isVisible());
-        QFile f(gDbPath);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.readAll(), kelm);
-        QVERIFY(!QFileInfo::exists(gDbPath + QStringLiteral("-journal")));
-    }
     // A file already there is replaced whole, and no part file stays beside it.
     const QString path = QDir(db.folder()).filePath("alen.kl");
     {
@@ -1122,6 +1106,36 @@ void TestKlients::failedOrCancelledSave()
     QCOMPARE(sub.client, kAlen);
     QCOMPARE(sub.start, QDate(2004, 5, 1));
     QCOMPARE(s.conn().scalar("SELECT sum(Suma) FROM TempKlients").toDouble(), 1000.0);
+}
+
+// Kelm.mdb itself, by any name: refused, the database untouched.
+void TestKlients::savingOverTheDataFileIsRefused()
+{
+    SQLITE_ONLY("the data file Kelm.mdb and its journal are what a statement file must not replace");
+    TestDb db;
+    seed(db);
+    MessageCapture mc;
+    setSeek(kAlen, "01.05.2004", "31.05.2004");
+    Klients w;
+    QVERIFY(w.load());
+    showActive(&w);
+    w.GridEX1->sendKey(115);
+    const QByteArray kelm = [] {
+        QFile f(gDbPath);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    for (const QString &name : {QStringLiteral("Kelm.mdb"), QStringLiteral("./Kelm.mdb-journal")}) {
+        const QString typed = QDir(db.folder()).filePath(name);
+        Klients::setFileAnswer([&typed](QFileDialog &) { return typed; });
+        mc.clear();
+        w.cmdSaveFile->click();
+        QVERIFY2(mc.lastText().contains(QStringLiteral("файлът с данните на програмата")), qPrintable(mc.lastText()));
+        QVERIFY(w.isVisible());
+        QFile f(gDbPath);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), kelm);
+        QVERIFY(!QFileInfo::exists(gDbPath + QStringLiteral("-journal")));
+    }
 }
 
 void TestKlients::emptyStatement()

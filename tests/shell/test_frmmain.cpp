@@ -1,3 +1,4 @@
+#include "backends.h"
 #include "boxwatch.h"
 #include "common/globals.h"
 #include "dialogs/diainf.h"
@@ -178,6 +179,26 @@ private:
 };
 
 // A small second screen right of the first, as a laptop's beside a monitor.
+// What a refused restore must leave as it was: on SQLite the bytes of Kelm.mdb;
+// on either engine the trip written after the archive was made (a restore
+// would take it away).
+QByteArray kelmFileBytes()
+{
+    if (testbackend::onServer())
+        return {};
+    QFile f(gDbPath);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)");
+}
+
+const char *const kAfterArchive = "INSERT INTO tabl (Marsh) VALUES ('След архива')";
+
+int tripsAfterArchive()
+{
+    Connection c;
+    c.open(gConnStr);
+    return c.scalar(QStringLiteral("SELECT count(*) FROM tabl WHERE Marsh='След архива'")).toInt();
+}
+
 void twoScreens()
 {
     useOffscreenScreens({QRect(0, 0, 800, 800), QRect(1000, 0, 480, 360)});
@@ -564,6 +585,7 @@ void TestFrmMain::aScreenMidRecordKeepsTheWindowAndStopsARestore()
     }
     const QString archive = db.folder() + QStringLiteral("/a.abd");
     QVERIFY(archiveSaveTo(archive).ok);
+    db.exec(QString::fromUtf8(kAfterArchive));
     FrmMain w;
     QVERIFY(w.load());
     w.show();
@@ -593,16 +615,12 @@ void TestFrmMain::aScreenMidRecordKeepsTheWindowAndStopsARestore()
     QCOMPARE(screen->box(0)->text(), QStringLiteral("12"));
 
     db.conn().close();
-    const QByteArray bytes = [] {
-        QFile f(gDbPath);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }();
+    const QByteArray bytes = kelmFileBytes();
     const ArchiveResult r = archiveRestoreFrom(archive);
     QVERIFY(!r.ok);
     QVERIFY2(r.message.contains(QStringLiteral("по средата на запис")), qPrintable(r.message));
-    QFile kelm(gDbPath);
-    QVERIFY(kelm.open(QIODevice::ReadOnly));
-    QCOMPARE(kelm.readAll(), bytes);
+    QCOMPARE(kelmFileBytes(), bytes);
+    QCOMPARE(tripsAfterArchive(), 1);
     QVERIFY(screen->form()->isAdding());
 
     // Once the record is given up, the window closes with everything.
@@ -665,6 +683,7 @@ void TestFrmMain::restoreRefusesMidRecordBeforeAskingAndAsksOverTheMainWindow()
     setProgramFolder(db.folder());
     const QString archive = db.folder() + QStringLiteral("/a.abd");
     QVERIFY(archiveSaveTo(archive).ok);
+    db.exec(QString::fromUtf8(kAfterArchive));
     FrmMain w;
     QVERIFY(w.load());
     w.setGeometry(40, 60, 420, 300);
@@ -683,10 +702,7 @@ void TestFrmMain::restoreRefusesMidRecordBeforeAskingAndAsksOverTheMainWindow()
     w.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w));
     db.conn().close();
-    QFile kelm(gDbPath);
-    QVERIFY(kelm.open(QIODevice::ReadOnly));
-    const QByteArray before = kelm.readAll();
-    kelm.close();
+    const QByteArray before = kelmFileBytes();
     QList<QPair<QString, QString>> seen;
     QList<QRect> places;
     auto restore = [&](const QList<BoxWatch::Press> &presses) {
@@ -714,9 +730,8 @@ void TestFrmMain::restoreRefusesMidRecordBeforeAskingAndAsksOverTheMainWindow()
     QVERIFY(overMain());
     QVERIFY2(seen.at(0).second.contains(QStringLiteral("по средата на запис")), qPrintable(seen.at(0).second));
     QVERIFY(screen->form()->isAdding());
-    QVERIFY(kelm.open(QIODevice::ReadOnly));
-    QCOMPARE(kelm.readAll(), before);
-    kelm.close();
+    QCOMPARE(kelmFileBytes(), before);
+    QCOMPARE(tripsAfterArchive(), 1);
 
     // Once the record is given up, the question comes, over the main window too,
     // also when the last message was asked from another window.
@@ -734,8 +749,8 @@ void TestFrmMain::restoreRefusesMidRecordBeforeAskingAndAsksOverTheMainWindow()
     QCOMPARE(seen.size(), 1);
     QVERIFY(overMain());
     QVERIFY(seen.at(0).second.startsWith(QStringLiteral("Данните на фирмата ще бъдат заменени")));
-    QVERIFY(kelm.open(QIODevice::ReadOnly));
-    QCOMPARE(kelm.readAll(), before);
+    QCOMPARE(kelmFileBytes(), before);
+    QCOMPARE(tripsAfterArchive(), 1);
 }
 
 void TestFrmMain::commandsWithoutDialogWritePanelAndMode_data()

@@ -3,11 +3,14 @@
 #include "common/currency.h"
 #include "fleet/plistrules.h"
 #include "platform/database.h"
+#include "platform/pgschema.h"
 #include "testdb.h"
 #include "trips/tripsave.h"
 #include "warehouse/stock.h"
 
 #include <QDate>
+
+#include <algorithm>
 #include <QTime>
 #include <QtTest>
 
@@ -94,28 +97,49 @@ LevaSeed seedLevaData(TestDb &db)
 
 QString storedContents(Connection &conn, const QStringList &except)
 {
-    QStringList tables;
-    conn.forEachRow(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite%' "
-                                   "ORDER BY name"),
-                    {}, {}, [&](const QVector<QVariant> &row) { tables << row.at(0).toString(); });
+    // The program's own tables and columns, read typed through the data layer,
+    // so a server's database and its copy in a file compare alike.
+    QList<const SchemaTable *> tables;
+    for (const SchemaTable &t : shippedSchema().tables)
+        tables << &t;
+    std::sort(tables.begin(), tables.end(),
+              [](const SchemaTable *a, const SchemaTable *b) { return a->name < b->name; });
     QString out;
-    for (const QString &table : tables) {
+    for (const SchemaTable *table : tables) {
         QStringList columns;
-        conn.forEachRow(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {table}, {},
-                        [&](const QVector<QVariant> &row) {
-                            const QString c = row.at(0).toString();
-                            if (!except.contains(table + QLatin1Char('.') + c))
-                                columns << QLatin1Char('"') + c + QLatin1Char('"');
+        for (const SchemaColumn &c : table->columns)
+            if (!except.contains(table->name + QLatin1Char('.') + c.name))
+                columns << QLatin1Char('"') + c.name + QLatin1Char('"');
+        out += table->name + QLatin1Char('\n');
+        // Each value with its kind, numbers as their exact value.
+        conn.forEachRow(QStringLiteral("SELECT %1 FROM \"%2\" ORDER BY \"ID\"").arg(columns.join(QLatin1Char(',')), table->name),
+                        {}, {}, [&](const QVector<QVariant> &row) {
+                            QStringList shown;
+                            for (const QVariant &v : row) {
+                                switch (v.isNull() ? QMetaType::UnknownType : QMetaType::Type(v.typeId())) {
+                                case QMetaType::UnknownType:
+                                    shown << QStringLiteral("null");
+                                    break;
+                                case QMetaType::Double:
+                                case QMetaType::Float:
+                                    shown << QStringLiteral("real:") + QString::number(v.toDouble(), 'g', 17);
+                                    break;
+                                case QMetaType::Bool:
+                                case QMetaType::Int:
+                                case QMetaType::LongLong:
+                                case QMetaType::UInt:
+                                case QMetaType::ULongLong:
+                                    shown << QStringLiteral("integer:") + QString::number(v.toLongLong());
+                                    break;
+                                case QMetaType::QDate:
+                                    shown << QStringLiteral("text:") + v.toDate().toString(Qt::ISODate);
+                                    break;
+                                default:
+                                    shown << QStringLiteral("text:") + v.toString();
+                                }
+                            }
+                            out += shown.join(QStringLiteral(" | ")) + QLatin1Char('\n');
                         });
-        out += table + QLatin1Char('\n');
-        // Each value with its storage class, numbers as their exact text.
-        QStringList shown;
-        for (const QString &c : columns)
-            shown << QStringLiteral("typeof(%1) || ':' || CASE typeof(%1) WHEN 'real' THEN printf('%!.17g', %1) "
-                                    "ELSE quote(%1) END")
-                         .arg(c);
-        conn.forEachRow(QStringLiteral("SELECT %1 FROM \"%2\" ORDER BY ID").arg(shown.join(QStringLiteral(" || ' | ' || ")), table),
-                        {}, {}, [&](const QVector<QVariant> &row) { out += row.at(0).toString() + QLatin1Char('\n'); });
     }
     return out;
 }

@@ -109,6 +109,31 @@ QVariant TestDb::scalar(const QString &sql, const QVariantList &params)
     return conn().scalar(sql, params);
 }
 
+QString TestDb::row(const QString &sql, const QVariantList &params)
+{
+    return rows(sql, params).value(0);
+}
+
+QStringList TestDb::rows(const QString &sql, const QVariantList &params)
+{
+    QStringList out;
+    conn().forEachRow(sql, params, {}, [&](const QVector<QVariant> &values) {
+        QStringList shown;
+        for (const QVariant &v : values) {
+            if (v.isNull())
+                shown << QStringLiteral("NULL");
+            else if (v.typeId() == QMetaType::Bool)
+                shown << QString::number(int(v.toBool()));
+            else if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
+                shown << QString::number(v.toDouble(), 'g', 17);
+            else
+                shown << v.toString();
+        }
+        out << shown.join(QLatin1Char('|'));
+    });
+    return out;
+}
+
 int TestDb::count(const QString &table)
 {
     return conn().scalar(QStringLiteral("SELECT count(*) FROM ") + table).toInt();

@@ -39,6 +39,12 @@ public:
     void exec(const QString &sql, const QVariantList &params = {});
     QVariant scalar(const QString &sql, const QVariantList &params = {});
     int count(const QString &table);
+    // The first row of sql, its columns read typed through the data layer and
+    // joined by '|': a number as its value ("10", "42.5"), a yes/no as 1/0, so the text is the
+    // same on either engine; a null as "NULL"; no row, an empty string.
+    QString row(const QString &sql, const QVariantList &params = {});
+    // Every row of sql so, in its order.
+    QStringList rows(const QString &sql, const QVariantList &params = {});
     // A trigger named `name` that refuses a write to `table` as a constraint
     // would (the data layer's constraint sentence on either engine): `event` is
     // INSERT, UPDATE, DELETE or "UPDATE OF column"; `when`, if given, a condition

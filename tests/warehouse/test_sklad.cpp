@@ -225,9 +225,7 @@ void TestSklad::emptyKindOpensInAddingAndSavesAReceipt()
     QCOMPARE(s.box(3)->text(), QStringLiteral("Д'Арк 100%_чист"));
     QCOMPARE(s.w.Label1->text(), QStringLiteral("25,00лв."));
     QVERIFY(!s.w.chkFields->isChecked());
-    QCOMPARE(db.scalar("SELECT Name || '|' || Kol || '|' || Ostat || '|' || Lipsa || '|' || VidKol FROM Sklad")
-                 .toString(),
-             QStringLiteral("Д'Арк 100%_чист|10.0|10.0|0|P"));
+    QCOMPARE(db.row("SELECT Name, Kol, Ostat, Lipsa, VidKol FROM Sklad"), QStringLiteral("Д'Арк 100%_чист|10|10|0|P"));
     QCOMPARE(db.scalar("SELECT Broi FROM Nalich WHERE Name=?", {QStringLiteral("Д'Арк 100%_чист")}).toDouble(), 10.0);
     QVERIFY(!db.scalar("SELECT DateMod FROM Sklad").isNull());
     s.shot("sklad_browsing");
@@ -300,10 +298,7 @@ void TestSklad::repairLocksQuantityOnlyWhileNamed()
     QCOMPARE(kol->text(), QStringLiteral("1"));
     s.btn("cmdUpdate")->click();
     QVERIFY2(cap.shown.isEmpty(), qPrintable(cap.lastText()));
-    QCOMPARE(db.scalar("SELECT Name || '|' || Kol || '|' || Edin || '|' || Ostat || '|' || Lipsa FROM Sklad "
-                       "WHERE VidKol='R'")
-                 .toString(),
-             QStringLiteral("Ремонт|1.0|300.0|0.0|1"));
+    QCOMPARE(db.row("SELECT Name, Kol, Edin, Ostat, Lipsa FROM Sklad WHERE VidKol='R'"), QStringLiteral("Ремонт|1|300|0|1"));
     QCOMPARE(db.scalar("SELECT Broi FROM Nalich").toDouble(), 20.0);
     QVERIFY(s.w.chkFields->isChecked());
     QVERIFY(kol->isEnabled());
@@ -391,8 +386,7 @@ void TestSklad::correctionsMoveStockAndCancelStays()
         s.type(QString(), QString(), QStringLiteral("10.3.2024"), QStringLiteral("12"), QStringLiteral("3"));
         s.btn("cmdUpdate")->click();
         QVERIFY2(cap.shown.isEmpty(), qPrintable(cap.lastText()));
-        QCOMPARE(db.scalar("SELECT Kol || '|' || Suma || '|' || Ostat FROM Sklad WHERE DocNom='2'").toString(),
-                 QStringLiteral("12.0|36.0|12.0"));
+        QCOMPARE(db.row("SELECT Kol, Suma, Ostat FROM Sklad WHERE DocNom='2'"), QStringLiteral("12|36|12"));
         QCOMPARE(db.scalar("SELECT Broi FROM Nalich").toDouble(), 22.0);
         // Cancelling a correction stays on the corrected line.
         s.btn("cmdFirst")->click();
@@ -427,8 +421,7 @@ void TestSklad::correctionsMoveStockAndCancelStays()
     QCOMPARE(r.box(5)->text(), QStringLiteral("2"));
     QCOMPARE(db.scalar("SELECT Data FROM Sklad WHERE VidKol='R'").toString(), QStringLiteral("2024-04-02"));
     QCOMPARE(db.scalar("SELECT Broi FROM Nalich").toDouble(), 19.0);
-    QCOMPARE(db.scalar("SELECT group_concat(Ostat || '/' || Lipsa, ' ') FROM Sklad WHERE VidKol='P'").toString(),
-             QStringLiteral("7.0/0 12.0/0"));
+    QCOMPARE(db.rows("SELECT Ostat, Lipsa FROM Sklad WHERE VidKol='P' ORDER BY ID"), (QStringList{"7|0", "12|0"}));
     QVERIFY(r.box(5)->isEnabled());
 }
 
@@ -555,7 +548,7 @@ void TestSklad::bothScreensOpenEachWithItsKind()
     QVERIFY2(cap.shown.isEmpty(), qPrintable(cap.lastText()));
     QCOMPARE(db.scalar("SELECT VidKol FROM Sklad WHERE DocVid='Бон'").toString(), QStringLiteral("R"));
     QCOMPARE(db.scalar("SELECT VidKol FROM Sklad WHERE Kol=5").toString(), QStringLiteral("P"));
-    QCOMPARE(db.scalar("SELECT Broi || '/' || Edin FROM Nalich").toString(), QStringLiteral("23.0/4.0"));
+    QCOMPARE(db.row("SELECT Broi, Edin FROM Nalich"), QStringLiteral("23|4"));
     QCOMPARE(r->lines().recordCount(), 2);
     QCOMPARE(p->lines().recordCount(), 3);
     // Esc closes a browsing screen; the slot empties.

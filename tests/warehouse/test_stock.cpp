@@ -231,11 +231,8 @@ void TestStock::repairAndTripExpenseLinesTouchNoStock()
     trip.expense = 42.5;
     writeExpenseLine(db.conn(), trip);
     const qint64 id = db.scalar("SELECT max(ID) FROM Sklad").toLongLong();
-    QCOMPARE(db.scalar("SELECT Name || '|' || DocVid || '|' || DocNom || '|' || Data || '|' || Kol || '|' || Edin "
-                       "|| '|' || Suma || '|' || VidKol || '|' || Lipsa || '|' || Ostat FROM Sklad WHERE ID=?",
-                       {id})
-                 .toString(),
-             QStringLiteral("Разходи за курс|СА1234ВС|0000000000|2024-02-03|1.0|42.5|42.5|R|1|0.0"));
+    QCOMPARE(db.row("SELECT Name, DocVid, DocNom, Data, Kol, Edin, Suma, VidKol, Lipsa, Ostat FROM Sklad WHERE ID=?", {id}),
+             QStringLiteral("Разходи за курс|СА1234ВС|0000000000|2024-02-03|1|42.5|42.5|R|1|0"));
     QVERIFY(db.scalar("SELECT DateMod FROM Sklad WHERE ID=?", {id}).isNull());
     QCOMPARE(db.scalar("SELECT Broi || '/' || Edin FROM Nalich").toString(), nalich);
 }
