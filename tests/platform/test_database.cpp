@@ -336,9 +336,12 @@ void TestDatabase::bulgarianCollationOrdersNames()
     db.exec("INSERT INTO tabl (Klient) VALUES ('Шумен'), (NULL), ('Д''Арк ООД')");
     const QStringList expected{"Асеновград", "Ботевград", "Бург", "Бургас", "бургас", "Д'Арк ООД", "Шумен", "Ямбол"};
     QCOMPARE(distinctValues(db.conn(), "tabl", "Klient"), expected);
-    db.exec("DROP INDEX idx_tabl_Klient");
+    db.exec("DROP INDEX \"idx_tabl_Klient\""); // the server keeps the name's case
     QCOMPARE(distinctValues(db.conn(), "tabl", "Klient"), expected);
-    db.exec("CREATE INDEX other_case ON tabl (Klient COLLATE NOCASE)");
+    // An index in another order than the list's: SQLite's NOCASE, the server's
+    // an expression (it has no collation of that name).
+    db.exec(db.onServer() ? "CREATE INDEX other_case ON tabl (lower(Klient))"
+                          : "CREATE INDEX other_case ON tabl (Klient COLLATE NOCASE)");
     QCOMPARE(distinctValues(db.conn(), "tabl", "Klient"), expected);
     QCOMPARE(distinctValues(db.conn(), "tabl", "Tovar"), QStringList());
 }

@@ -400,6 +400,26 @@ void TestArchiveServer::aRefusedOrFailedRestoreLeavesTheServerAsItWas()
         QVERIFY(serverLockFree(server));
     }
 
+    // The server refuses a row half-way: the user is told in Bulgarian, naming
+    // the server, with none of the server's own English sentence or statement.
+    pg.exec(QStringLiteral("CREATE FUNCTION refuse_trip() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN "
+                           "RAISE EXCEPTION USING ERRCODE = 'check_violation', MESSAGE = 'new row for relation "
+                           "\"tabl\" violates check constraint'; END $f$"));
+    pg.exec(QStringLiteral("CREATE TRIGGER refuse_trip BEFORE INSERT ON \"tabl\" FOR EACH ROW "
+                           "EXECUTE FUNCTION refuse_trip()"));
+    const QByteArray withTrigger = serverFingerprint(pg);
+    {
+        setBeforeRestoreHandler([] { return true; });
+        const ArchiveResult r = archiveRestoreFrom(good, [] { return true; });
+        QVERIFY(!r.ok);
+        QVERIFY2(r.message.contains(server.serverName()), qPrintable(r.message));
+        for (const char *w : {"ERROR", "relation", "violates", "COPY", "INSERT", "tabl\""})
+            QVERIFY2(!r.message.contains(QLatin1String(w)), qPrintable(r.message));
+        QCOMPARE(serverFingerprint(pg), withTrigger);
+    }
+    pg.exec(QStringLiteral("DROP TRIGGER refuse_trip ON \"tabl\""));
+    pg.exec(QStringLiteral("DROP FUNCTION refuse_trip()"));
+
     // A server database that is not this program's of this generation is not
     // filled either.
     pg.exec(QStringLiteral("UPDATE \"KelmGeneration\" SET \"Generation\" = $1"), {shippedSchema().generation + 1});
