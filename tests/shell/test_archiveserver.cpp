@@ -400,25 +400,21 @@ void TestArchiveServer::aRefusedOrFailedRestoreLeavesTheServerAsItWas()
         QVERIFY(serverLockFree(server));
     }
 
-    // The server refuses a row half-way: the user is told in Bulgarian, naming
-    // the server, with none of the server's own English sentence or statement.
-    pg.exec(QStringLiteral("CREATE FUNCTION refuse_trip() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN "
-                           "RAISE EXCEPTION USING ERRCODE = 'check_violation', MESSAGE = 'new row for relation "
-                           "\"tabl\" violates check constraint'; END $f$"));
-    pg.exec(QStringLiteral("CREATE TRIGGER refuse_trip BEFORE INSERT ON \"tabl\" FOR EACH ROW "
-                           "EXECUTE FUNCTION refuse_trip()"));
-    const QByteArray withTrigger = serverFingerprint(pg);
+    // The server refuses the restore's first write (its database turned
+    // read-only for new sessions): the user is told in Bulgarian, naming the
+    // server, with none of the server's own English sentence or statement.
+    const QString database = pgQuoted(server.name);
+    pg.exec(QStringLiteral("ALTER DATABASE %1 SET default_transaction_read_only = on").arg(database));
     {
         setBeforeRestoreHandler([] { return true; });
         const ArchiveResult r = archiveRestoreFrom(good, [] { return true; });
         QVERIFY(!r.ok);
         QVERIFY2(r.message.contains(server.serverName()), qPrintable(r.message));
-        for (const char *w : {"ERROR", "relation", "violates", "COPY", "INSERT", "tabl\""})
+        for (const char *w : {"ERROR", "read-only", "transaction", "DELETE", "cannot"})
             QVERIFY2(!r.message.contains(QLatin1String(w)), qPrintable(r.message));
-        QCOMPARE(serverFingerprint(pg), withTrigger);
+        QCOMPARE(serverFingerprint(pg), before);
     }
-    pg.exec(QStringLiteral("DROP TRIGGER refuse_trip ON \"tabl\""));
-    pg.exec(QStringLiteral("DROP FUNCTION refuse_trip()"));
+    pg.exec(QStringLiteral("ALTER DATABASE %1 RESET default_transaction_read_only").arg(database));
 
     // A server database that is not this program's of this generation is not
     // filled either.
