@@ -174,7 +174,7 @@ DbError serverError(const PgError &e)
 {
     if (e.sqlState() == "55P03")
         return sqliteError(SQLITE_BUSY);
-    return DbError(ErrSql, e.message());
+    return DbError(e.number(), e.message());
 }
 
 void beginServerWrite(PgLink &pg)

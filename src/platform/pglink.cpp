@@ -1,5 +1,7 @@
 #include "platform/pglink.h"
 
+#include "platform/pgerrors.h"
+
 #include <libpq-fe.h>
 
 #include <vector>
@@ -25,11 +27,12 @@ PgLink::PgLink(const DbConfig &config, const QByteArray &applicationName, const 
     if (PQstatus(m_conn) != CONNECTION_OK) {
         const bool askPassword = PQconnectionNeedsPassword(m_conn) && password.isEmpty();
         const QString detail = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+        const DbError told = pgConnectError(m_conn, config);
         PQfinish(m_conn);
         m_conn = nullptr;
         if (askPassword)
-            throw PgError(QStringLiteral("Сървърът (%1) иска парола.").arg(config.serverName()), {}, true);
-        throw PgError(QStringLiteral("Няма връзка със сървъра (%1).\n%2").arg(config.serverName(), detail));
+            throw PgError(QStringLiteral("Сървърът (%1) иска парола.").arg(config.serverName()), {}, true, detail);
+        throw PgError(told.description(), {}, false, detail, told.number());
     }
 }
 
@@ -42,13 +45,18 @@ PgLink::~PgLink()
 PgError PgLink::failure(pg_result *res, const QString &sql) const
 {
     const char *state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
-    const QString detail = QString::fromUtf8(res ? PQresultErrorMessage(res) : PQerrorMessage(m_conn)).trimmed();
-    QString message;
-    if (PQstatus(m_conn) != CONNECTION_OK)
-        message = QStringLiteral("Връзката със сървъра (%1) прекъсна.\n%2").arg(m_config.serverName(), detail);
-    else
-        message = QStringLiteral("Сървърът (%1) отказа:\n%2\n(%3)").arg(m_config.serverName(), detail, sql.left(200));
-    return PgError(message, state ? QByteArray(state) : QByteArray());
+    const QByteArray sqlState = state ? QByteArray(state) : QByteArray();
+    const bool lost = PQstatus(m_conn) != CONNECTION_OK;
+    const QString detail = QString::fromUtf8(res ? PQresultErrorMessage(res) : PQerrorMessage(m_conn)).trimmed()
+        + QStringLiteral("\n(") + sql.left(200) + QLatin1Char(')');
+    // The user's sentence is the data layer's for the same state, so a
+    // failure reads alike whichever way the program reached the server.
+    const DbError told = pgError(sqlState, lost && sqlState.isEmpty(), m_config);
+    const QString server = m_config.serverName();
+    const QString message = told.description().contains(server)
+        ? told.description()
+        : QStringLiteral("Сървърът (%1) отказа: %2").arg(server, told.description());
+    return PgError(message, sqlState, false, detail, told.number());
 }
 
 QList<PgRow> PgLink::query(const QString &sql, const QList<QVariant> &params)

@@ -1,10 +1,11 @@
 #pragma once
 // One connection to the server through libpq, for the programs that move data
 // onto it (kelm-migrate) and for the tests: statements with bound values, rows
-// read as text, the server's failures as a PgError carrying the SQLSTATE and the
-// server's sentence. Every value is sent as a parameter, never spliced in.
+// read as text, the server's failures as a PgError carrying the SQLSTATE, a
+// Bulgarian sentence for the user and the server's own for an administrator. Every value is sent as a parameter, never spliced in.
 
 #include "platform/dbconfig.h"
+#include "platform/dberror.h"
 
 #include <QByteArray>
 #include <QList>
@@ -20,20 +21,29 @@ namespace kelm {
 
 class PgError : public std::runtime_error {
 public:
-    PgError(const QString &message, const QByteArray &sqlState = {}, bool passwordNeeded = false)
+    PgError(const QString &message, const QByteArray &sqlState = {}, bool passwordNeeded = false,
+            const QString &detail = {}, int number = ErrServer)
         : std::runtime_error(message.toStdString()), m_message(message), m_sqlState(sqlState),
-          m_passwordNeeded(passwordNeeded)
+          m_passwordNeeded(passwordNeeded), m_detail(detail), m_number(number)
     {
     }
+    // What a user is told, in Bulgarian, naming the server (pgerrors.h).
     QString message() const { return m_message; }
     QByteArray sqlState() const { return m_sqlState; }
     // The server asked for a password and none was found or given.
     bool passwordNeeded() const { return m_passwordNeeded; }
+    // The server's or libpq's own English words and the statement: for an
+    // administrator's terminal (kelm-migrate), never for a message box.
+    QString detail() const { return m_detail; }
+    // The data layer's error number for the failure (DbError).
+    int number() const { return m_number; }
 
 private:
     QString m_message;
     QByteArray m_sqlState;
     bool m_passwordNeeded = false;
+    QString m_detail;
+    int m_number = ErrServer;
 };
 
 // A value as the server gives it: null or its text.

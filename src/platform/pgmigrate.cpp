@@ -76,7 +76,10 @@ MigrationResult migrateToServer(const QString &mdbPath, const DbConfig &server, 
     } catch (const FileRefused &r) {
         result.refusal = r.why;
     } catch (const PgError &e) {
-        result.refusal = e.message() + QStringLiteral("\nНищо не е записано.");
+        // kelm-migrate is an administrator's terminal: the server's own words
+        // follow the sentence, to find the rule or the row it refused.
+        result.refusal = e.message() + (e.detail().isEmpty() ? QString() : QLatin1Char('\n') + e.detail())
+            + QStringLiteral("\nНищо не е записано.");
         result.passwordNeeded = e.passwordNeeded();
     }
     return result;

@@ -24,13 +24,12 @@ bool passwordRefused(const DbConfig &config, const QByteArray &applicationName)
     return false; // it let us in without one after all
 }
 
-// What a failed connection means, told in Bulgarian: the server answers (its
-// maintenance database lets us in) but has no such database for the role, or it
-// does not answer at all. The server's or libpq's own words follow for whoever
-// looks after the server (a pg_hba.conf rule, SSL).
-QString connectionProblem(const DbConfig &config, const QByteArray &applicationName, const PgError &failure)
+// What a failed connection means, told in Bulgarian only: the server answers
+// (its maintenance database lets us in) but has no such database for the role,
+// or it does not answer at all. The server's and libpq's own words are English
+// and stay out of the box; kelm-migrate shows them to an administrator.
+QString connectionProblem(const DbConfig &config, const QByteArray &applicationName)
 {
-    const QString detail = failure.message().section(QLatin1Char('\n'), 1).trimmed();
     QString sentence;
     DbConfig maintenance = config;
     maintenance.name = QStringLiteral("postgres");
@@ -50,7 +49,7 @@ QString connectionProblem(const DbConfig &config, const QByteArray &applicationN
         sentence = QStringLiteral("Няма връзка със сървъра (%1): той не отговаря, спрян е или не приема "
                                   "връзки от този компютър.")
                        .arg(config.serverName());
-    return detail.isEmpty() ? sentence : sentence + QStringLiteral("\nСъобщение на сървъра: ") + detail;
+    return sentence;
 }
 
 std::unique_ptr<PgLink> connect(const DbConfig &config, const QByteArray &applicationName,
@@ -60,7 +59,7 @@ std::unique_ptr<PgLink> connect(const DbConfig &config, const QByteArray &applic
         return std::make_unique<PgLink>(config, applicationName, serverPassword());
     } catch (const PgError &e) {
         if (!e.passwordNeeded()) {
-            result->problem = connectionProblem(config, applicationName, e);
+            result->problem = connectionProblem(config, applicationName);
             return nullptr;
         }
     }
@@ -82,9 +81,9 @@ std::unique_ptr<PgLink> connect(const DbConfig &config, const QByteArray &applic
             auto link = std::make_unique<PgLink>(config, applicationName, typed);
             setServerPassword(typed);
             return link;
-        } catch (const PgError &e) {
+        } catch (const PgError &) {
             if (!passwordRefused(config, applicationName)) {
-                result->problem = connectionProblem(config, applicationName, e);
+                result->problem = connectionProblem(config, applicationName);
                 return nullptr;
             }
             refusal = QStringLiteral("Паролата не е приета от сървъра (%1).").arg(config.serverName());

@@ -95,8 +95,7 @@ void TestWaybillRules::failedDeleteKeepsSheetAndLegs()
     rs.open(c, QStringLiteral("SELECT * FROM RowdList ORDER BY ListID"));
     // The sheet's own delete is refused after its legs were already deleted:
     // both must come back.
-    c.execute(QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE DELETE ON RowdList "
-                             "BEGIN SELECT RAISE(ABORT, 'отказано'); END"));
+    db.refuseWrites(QStringLiteral("refuse"), QStringLiteral("RowdList"), QStringLiteral("DELETE"));
     QVERIFY_THROWS_EXCEPTION(DbError, deleteSheetWithLegs(c, rs));
     QCOMPARE(db.count(QStringLiteral("RowdList")), 1);
     QCOMPARE(legsOf(db, QStringLiteral("0000000001")), 1);

@@ -2,6 +2,9 @@
 #include "platform/backend.h"
 #include "platform/bulkrows.h"
 #include "platform/database.h"
+#include "backends.h"
+#include "otherwriter.h"
+#include "platform/lockwait.h"
 #include "readingcopy.h"
 #include "testdb.h"
 
@@ -10,6 +13,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <memory>
 
 #include <sqlite3.h>
 
@@ -336,9 +340,12 @@ void TestDatabase::bulgarianCollationOrdersNames()
     db.exec("INSERT INTO tabl (Klient) VALUES ('Шумен'), (NULL), ('Д''Арк ООД')");
     const QStringList expected{"Асеновград", "Ботевград", "Бург", "Бургас", "бургас", "Д'Арк ООД", "Шумен", "Ямбол"};
     QCOMPARE(distinctValues(db.conn(), "tabl", "Klient"), expected);
-    db.exec("DROP INDEX idx_tabl_Klient");
+    db.exec("DROP INDEX \"idx_tabl_Klient\""); // the server keeps the name's case
     QCOMPARE(distinctValues(db.conn(), "tabl", "Klient"), expected);
-    db.exec("CREATE INDEX other_case ON tabl (Klient COLLATE NOCASE)");
+    // An index in another order than the list's: SQLite's NOCASE, the server's
+    // an expression (it has no collation of that name).
+    db.exec(db.onServer() ? "CREATE INDEX other_case ON tabl (lower(Klient))"
+                          : "CREATE INDEX other_case ON tabl (Klient COLLATE NOCASE)");
     QCOMPARE(distinctValues(db.conn(), "tabl", "Klient"), expected);
     QCOMPARE(distinctValues(db.conn(), "tabl", "Tovar"), QStringList());
 }
@@ -508,9 +515,13 @@ void TestDatabase::rowIsWrittenBackOnlyWhileItHoldsWhatWasRead()
     TestDb db;
     db.exec("INSERT INTO tabl (Data, kola, km, ton, plat) VALUES ('2004-03-01 00:00:00', 'А', 1, 20, -1), "
             "('2004-03-02', 'Б', 1, 5, 0), ('2004-03-03', 'В', 1, 5, 0)");
+    // The stored values, each read typed: km, tons to one decimal, the date, plat (a yes/no).
     const auto stored = [&](const char *kola) {
-        return db.scalar("SELECT km || ' ' || ton || ' ' || Data || ' ' || plat FROM tabl WHERE kola=?", {kola})
-            .toString();
+        Recordset row;
+        row.open(db.conn(), "SELECT km, ton, Data, plat FROM tabl WHERE kola=?", {kola});
+        return QStringLiteral("%1 %2 %3 %4")
+            .arg(row.value("km").toString(), QString::number(row.value("ton").toDouble(), 'f', 1),
+                 row.value("Data").toDate().toString(Qt::ISODate), row.value("plat").toBool() ? QStringLiteral("true") : QStringLiteral("false"));
     };
     const auto refused = [](const std::function<void()> &write) {
         try {
@@ -529,19 +540,19 @@ void TestDatabase::rowIsWrittenBackOnlyWhileItHoldsWhatWasRead()
     rs.update();
     rs.setValue("km", 101);
     rs.update();
-    QCOMPARE(stored("А"), QStringLiteral("101 20.0 2004-03-01 00:00:00 -1"));
+    QCOMPARE(stored("А"), QStringLiteral("101 20.0 2004-03-01 true"));
 
     other.execute("UPDATE tabl SET ton=30 WHERE kola='А'");
     rs.setValue("km", 200);
     QCOMPARE(refused([&] { rs.update(); }), int(ErrWriteConflict));
-    QCOMPARE(stored("А"), QStringLiteral("101 30.0 2004-03-01 00:00:00 -1"));
+    QCOMPARE(stored("А"), QStringLiteral("101 30.0 2004-03-01 true"));
     QVERIFY(!rs.hasPendingChanges());
     QCOMPARE(rs.editMode(), Recordset::EditNone);
     QCOMPARE(rs.value("ton").toDouble(), 30.0);
     QCOMPARE(rs.value("km").toInt(), 101);
     rs.setValue("km", 200);
     rs.update();
-    QCOMPARE(stored("А"), QStringLiteral("200 30.0 2004-03-01 00:00:00 -1"));
+    QCOMPARE(stored("А"), QStringLiteral("200 30.0 2004-03-01 true"));
 
     rs.moveNext();
     other.execute("UPDATE tabl SET plat=1 WHERE kola='Б'");
@@ -559,6 +570,36 @@ void TestDatabase::rowIsWrittenBackOnlyWhileItHoldsWhatWasRead()
     rs.moveNext();
     QVERIFY(rs.eof());
 }
+
+// Another copy in the way of a save while it lasts: on Kelm.mdb a reader
+// holding the file at commit; on the server another copy in its own save,
+// holding the writers' lock. Either way the save is refused as locked.
+class BusyDatabase {
+public:
+    explicit BusyDatabase(TestDb &db)
+    {
+        if (!db.onServer()) {
+            m_reader = std::make_unique<ReadingCopy>(db.dbPath());
+            return;
+        }
+        m_limit = lockWaitLimit();
+        setLockWaitLimit(150);
+        m_writer = std::make_unique<OtherWriter>(db);
+    }
+    ~BusyDatabase()
+    {
+        m_reader.reset();
+        if (m_writer) {
+            m_writer.reset();
+            setLockWaitLimit(m_limit);
+        }
+    }
+
+private:
+    std::unique_ptr<ReadingCopy> m_reader;
+    std::unique_ptr<OtherWriter> m_writer;
+    int m_limit = 0;
+};
 
 void TestDatabase::aSaveRolledBackLeavesTheRowsAsBefore()
 {
@@ -580,7 +621,7 @@ void TestDatabase::aSaveRolledBackLeavesTheRowsAsBefore()
 
     // A correction: the typed value stays pending, and the retry writes it.
     {
-        ReadingCopy reader(db.dbPath());
+        BusyDatabase busy(db);
         rs.setValue("ton", 33);
         QCOMPARE(failedCommit([&] { save([&] { rs.update(); }); }), int(ErrLocked));
         QVERIFY(!c.inTransaction());
@@ -601,7 +642,7 @@ void TestDatabase::aSaveRolledBackLeavesTheRowsAsBefore()
     rs.setValue("kola", "Г");
     rs.setValue("ton", 40);
     {
-        ReadingCopy reader(db.dbPath());
+        BusyDatabase busy(db);
         QCOMPARE(failedCommit([&] { save([&] { rs.update(); }); }), int(ErrLocked));
     }
     QCOMPARE(db.count("tabl"), 3);
@@ -620,7 +661,7 @@ void TestDatabase::aSaveRolledBackLeavesTheRowsAsBefore()
     rs.moveFirst();
     rs.moveNext();
     {
-        ReadingCopy reader(db.dbPath());
+        BusyDatabase busy(db);
         QCOMPARE(failedCommit([&] { save([&] { rs.deleteRecord(); }); }), int(ErrLocked));
     }
     QCOMPARE(db.count("tabl"), 4);
@@ -636,7 +677,7 @@ void TestDatabase::aSaveRolledBackLeavesTheRowsAsBefore()
     RowAsRead held = rs.rowAsRead(0);
     const qint64 read = held.signature;
     {
-        ReadingCopy reader(db.dbPath());
+        BusyDatabase busy(db);
         QCOMPARE(failedCommit([&] { save([&] { updateRowAsRead(c, held, {"ton"}, {50}); }); }), int(ErrLocked));
     }
     QCOMPARE(held.signature, read);
@@ -682,6 +723,7 @@ static int otherCopyWrites(const char *path)
 
 void TestDatabase::openingAnotherConnectionKeepsTheWriteLock()
 {
+    SQLITE_ONLY("another copy writing Kelm.mdb through SQLite itself");
     TestDb db;
     auto otherCopy = [&] {
         return QProcess::execute(QCoreApplication::applicationFilePath(), {QStringLiteral("--other-copy"), db.dbPath()});

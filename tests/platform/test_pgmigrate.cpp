@@ -255,7 +255,11 @@ void TestPgMigrate::serverReachedWithThePasswordOfPgpassOrToldWhyNot()
     }
     r = runCommand({file.folder()});
     QCOMPARE(r.code, 1);
-    QVERIFY2(r.err.contains(QStringLiteral("Няма връзка със сървъра (%1)").arg(server.serverName())), qPrintable(r.err));
+    QVERIFY2(r.err.contains(QStringLiteral("Сървърът на базата данни (%1) не прие потребителя или паролата.")
+                                .arg(server.serverName())),
+             qPrintable(r.err));
+    // The administrator's terminal also has the server's own words.
+    QVERIFY2(r.err.contains(QStringLiteral("password authentication failed")), qPrintable(r.err));
 
     // A server that does not answer, named in the message.
     DbConfig nobody = server;

@@ -400,6 +400,22 @@ void TestArchiveServer::aRefusedOrFailedRestoreLeavesTheServerAsItWas()
         QVERIFY(serverLockFree(server));
     }
 
+    // The server refuses the restore's first write (its database turned
+    // read-only for new sessions): the user is told in Bulgarian, naming the
+    // server, with none of the server's own English sentence or statement.
+    const QString database = pgQuoted(server.name);
+    pg.exec(QStringLiteral("ALTER DATABASE %1 SET default_transaction_read_only = on").arg(database));
+    {
+        setBeforeRestoreHandler([] { return true; });
+        const ArchiveResult r = archiveRestoreFrom(good, [] { return true; });
+        QVERIFY(!r.ok);
+        QVERIFY2(r.message.contains(server.serverName()), qPrintable(r.message));
+        for (const char *w : {"ERROR", "read-only", "transaction", "DELETE", "cannot"})
+            QVERIFY2(!r.message.contains(QLatin1String(w)), qPrintable(r.message));
+        QCOMPARE(serverFingerprint(pg), before);
+    }
+    pg.exec(QStringLiteral("ALTER DATABASE %1 RESET default_transaction_read_only").arg(database));
+
     // A server database that is not this program's of this generation is not
     // filled either.
     pg.exec(QStringLiteral("UPDATE \"KelmGeneration\" SET \"Generation\" = $1"), {shippedSchema().generation + 1});

@@ -33,6 +33,15 @@ using namespace kelm;
 
 namespace {
 
+// A message a user sees at the start is Bulgarian only: none of the server's or
+// libpq's own English words (they go to kelm-migrate's terminal).
+void noServerWords(const QString &text)
+{
+    for (const char *w : {"ERROR", "FATAL", "connection", "Connection", "relation", "does not exist", "refused",
+                          "failed", "database \"", "could not"})
+        QVERIFY2(!text.contains(QLatin1String(w)), qPrintable(text));
+}
+
 QApplication &app()
 {
     return *static_cast<QApplication *>(QCoreApplication::instance());
@@ -193,6 +202,7 @@ void TestServerStart::serverNotAnsweringIsToldNamingIt()
         QCOMPARE(capture.shown.size(), 1);
         QVERIFY2(capture.lastText().contains(c.serverName()), qPrintable(capture.lastText()));
         QVERIFY2(capture.lastText().contains(QStringLiteral("Няма връзка със сървъра")), qPrintable(capture.lastText()));
+        noServerWords(capture.lastText());
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("Kelm.mdb"))));
     }
 
@@ -207,6 +217,7 @@ void TestServerStart::serverNotAnsweringIsToldNamingIt()
     QCOMPARE(capture.shown.size(), 1);
     QVERIFY2(capture.lastText().contains(missing.serverName()), qPrintable(capture.lastText()));
     QVERIFY2(capture.lastText().contains(QStringLiteral("няма такава база данни")), qPrintable(capture.lastText()));
+    noServerWords(capture.lastText());
 }
 
 // Over TCP the cluster wants a password and no ~/.pgpass holds it: the form asks,
@@ -349,7 +360,9 @@ void TestServerStart::olderServerDatabaseBroughtUpToDate()
     QCOMPARE(generation(), current - 2);
     // A step that fails after another ran: nothing stays.
     const ServerUpgradeStep broken{current - 1, {QStringLiteral("ALTER TABLE \"няма\" ADD COLUMN x text")}};
-    QVERIFY(!upgradeServerSchema(db, c, current - 2, current, {first, broken}).isEmpty());
+    const QString told = upgradeServerSchema(db, c, current - 2, current, {first, broken});
+    QVERIFY2(told.contains(c.serverName()), qPrintable(told));
+    noServerWords(told);
     QCOMPARE(firm(), firmBefore);
     QCOMPARE(generation(), current - 2);
     // The whole chain: both steps and the generation.

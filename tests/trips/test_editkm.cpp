@@ -385,9 +385,14 @@ void TestEditKM::twoCopiesCorrectingOneTripNeverMixTheirFigures()
     db.exec("INSERT INTO tabl (Data, kola, kod, Marsh, Klient, Tovar, km, ton, Tarifa, bruto, procent, neto, NomFakt, "
             "Fakt, plat) VALUES ('2004-03-10', 'СА1111АА', 'A01', 'София', 'К', 'Пясък', 1, 20, 0.1, 2, 0.06, 1.94, "
             "'0000000000', 0, 0)");
+    // The stored figures, each read as a number: km, tons to one decimal, the amounts to two.
     const auto stored = [&] {
-        return db.scalar("SELECT km || ' ' || ton || ' ' || printf('%.2f %.2f %.2f', bruto, procent, neto) FROM tabl")
-            .toString();
+        Recordset rs;
+        rs.open(db.conn(), "SELECT km, ton, bruto, procent, neto FROM tabl");
+        const auto n = [&](const char *field) { return rs.value(QString::fromLatin1(field)).toDouble(); };
+        return QStringLiteral("%1 %2 %3 %4 %5")
+            .arg(QString::number(n("km")), QString::number(n("ton"), 'f', 1), QString::number(n("bruto"), 'f', 2),
+                 QString::number(n("procent"), 'f', 2), QString::number(n("neto"), 'f', 2));
     };
     const QString conflict = QStringLiteral("3197:Записът е променен от друг потребител. "
                                             "Показан е така, както е записан сега.");
@@ -457,8 +462,15 @@ void TestEditKM::afterARefusalNewKmBringTheBandOfTheStoredKm()
     db.exec("INSERT INTO tabl (Data, kola, kod, Marsh, Klient, Tovar, km, ton, Tarifa, bruto, procent, neto, NomFakt, "
             "Fakt, plat) VALUES ('2004-03-10', 'СА1111АА', 'A01', 'София', 'К', 'Пясък', 1, 20, 0.5, 10, 0.3, 9.7, "
             "'0000000000', 0, 0)");
+    // The stored figures, each read as a number: km, tons to one decimal, the
+    // tariff to three, the amount to two.
     const auto stored = [&] {
-        return db.scalar("SELECT km || ' ' || ton || ' ' || printf('%.3f %.2f', Tarifa, bruto) FROM tabl").toString();
+        Recordset rs;
+        rs.open(db.conn(), "SELECT km, ton, Tarifa, bruto FROM tabl");
+        const auto n = [&](const char *field) { return rs.value(QString::fromLatin1(field)).toDouble(); };
+        return QStringLiteral("%1 %2 %3 %4")
+            .arg(QString::number(n("km")), QString::number(n("ton"), 'f', 1), QString::number(n("Tarifa"), 'f', 3),
+                 QString::number(n("bruto"), 'f', 2));
     };
     MessageCapture mc;
     EditKM km; // copy 1
