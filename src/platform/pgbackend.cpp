@@ -170,14 +170,46 @@ public:
         case kFloat4:
         case kFloat8:
             return Raw::Real;
-        case kNumeric:
-            return rawValue(m_res.get(), m_row, column).typeId() == QMetaType::LongLong ? Raw::Integer : Raw::Real;
+        case kNumeric: {
+            // A sum of whole numbers is a whole number, as SQLite gives it.
+            const QByteArray t = rawBytes(column);
+            bool whole = false;
+            if (!t.contains('.') && !t.contains('e') && !t.contains('E'))
+                t.toLongLong(&whole);
+            return whole ? Raw::Integer : Raw::Real;
+        }
         default:
             return Raw::Text;
         }
     }
-    qint64 rawInt64(int column) const override { return rawValue(m_res.get(), m_row, column).toLongLong(); }
-    double rawDouble(int column) const override { return rawValue(m_res.get(), m_row, column).toDouble(); }
+    // Each value is converted once, from the text the server sent, without a
+    // QVariant between (a report reads every value of every row this way).
+    qint64 rawInt64(int column) const override
+    {
+        const char *text = PQgetvalue(m_res.get(), m_row, column);
+        switch (PQftype(m_res.get(), column)) {
+        case kInt2:
+        case kInt4:
+        case kInt8:
+        case kOid:
+            return std::strtoll(text, nullptr, 10);
+        case kBool:
+            return text[0] == 't' ? 1 : 0;
+        default:
+            return rawValue(m_res.get(), m_row, column).toLongLong();
+        }
+    }
+    double rawDouble(int column) const override
+    {
+        switch (PQftype(m_res.get(), column)) {
+        case kFloat4:
+        case kFloat8:
+        case kNumeric:
+            return rawBytes(column).toDouble();
+        default:
+            return rawValue(m_res.get(), m_row, column).toDouble();
+        }
+    }
     QByteArray rawBytes(int column) const override
     {
         // The text as the server sent it, read in place (valid until the next step).
@@ -538,8 +570,18 @@ qint64 PgConnection::lastInsertId()
     return q->next() ? q->value(0).toLongLong() : 0;
 }
 
-bool PgConnection::hasPlainIndexOn(const QString &, const QString &)
+bool PgConnection::hasPlainIndexOn(const QString &table, const QString &column)
 {
+    // The server's indexes are the shipped schema's, each made plain (no
+    // expression, no condition, the column's own collation): one whose first
+    // column is this one can be read in order.
+    const QString t = QString(table).remove(QLatin1Char('"'));
+    const QString c = QString(column).remove(QLatin1Char('"'));
+    for (const SchemaIndex &i : shippedSchema().indexes) {
+        if (!i.columns.isEmpty() && i.table.compare(t, Qt::CaseInsensitive) == 0
+            && i.columns.first().compare(c, Qt::CaseInsensitive) == 0)
+            return true;
+    }
     return false;
 }
 

@@ -446,6 +446,18 @@ void translateFunctions(Tokens &ts)
             for (int k = 0; k < out.size(); ++k)
                 ts.insert(i + k, out.at(k));
             relevel(ts);
+        } else if (f == QLatin1String("length")) {
+            // SQLite's length() of a number is the length of its text; the
+            // server's takes only texts (and bytes): length(CAST(x AS text)).
+            const int close = closing(ts, i + 1);
+            if (arguments(ts, i + 1, close).size() != 1)
+                continue;
+            const Tokens after{word(QStringLiteral("AS")), word(QStringLiteral("text")), punct(QStringLiteral(")"))};
+            for (int k = 0; k < after.size(); ++k)
+                ts.insert(close + k, after.at(k));
+            ts.insert(i + 2, punct(QStringLiteral("(")));
+            ts.insert(i + 2, word(QStringLiteral("CAST"), false));
+            relevel(ts);
         } else if (f == QLatin1String("last_insert_rowid")) {
             t.text = QStringLiteral("lastval");
         } else if (f == QLatin1String("round")) {
@@ -546,7 +558,9 @@ void translateLike(Tokens &ts)
             if (u.depth < d || (u.depth == d && seenOperand && endsExpression(u)))
                 break;
             seenOperand = true;
-            ++j;
+            // A group the pattern opens (a call, a cast, parentheses) is the
+            // pattern's whole: its ")" does not end it.
+            j = u.depth == d && isPunct(u, "(") ? closing(ts, j) + 1 : j + 1;
         }
         if (j < ts.size() && ts.at(j).depth == d && ts.at(j).is("escape"))
             continue;

@@ -216,6 +216,17 @@ void TestPgBackend::readsAndWritesAsTheFileDoes()
     QVERIFY(b.value(1, QStringLiteral("neto")).isNull());
     QCOMPARE(typedListing(conn), typedListing(local));
     QCOMPARE(rawListing(conn), rawListing(local));
+    // A pick list reads along the same indexes as on the file (else a whole
+    // table is grouped each time a screen opens), and lists the same values.
+    QVERIFY(conn.hasPlainIndexOn(QStringLiteral("tabl"), QStringLiteral("Klient")));
+    QVERIFY(conn.hasPlainIndexOn(QStringLiteral("TABL"), QStringLiteral("\"klient\"")));
+    for (const char *column : {"Klient", "Marsh", "kola", "Tovar", "NomFakt", "ton", "Tarifa"})
+        QCOMPARE(conn.hasPlainIndexOn(QStringLiteral("tabl"), QString::fromLatin1(column)),
+                 local.hasPlainIndexOn(QStringLiteral("tabl"), QString::fromLatin1(column)));
+    for (const char *column : {"Klient", "Marsh", "kola", "Tovar"})
+        QCOMPARE(distinctValues(conn, QStringLiteral("tabl"), QString::fromLatin1(column)),
+                 distinctValues(local, QStringLiteral("tabl"), QString::fromLatin1(column)));
+    QVERIFY(!conn.hasPlainIndexOn(QStringLiteral("tabl"), QStringLiteral("ton")));
 
     // Bound values: a quote and the wildcards are the client's and the goods'
     // own letters.

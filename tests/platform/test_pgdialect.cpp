@@ -122,6 +122,14 @@ void TestPgDialect::bulgarianOrderLikeAndDistinctAsTheServerTakesThem()
                             "ESCAPE '' AND \"VidKol\" ILIKE 'P%' ESCAPE '' ORDER BY \"ID\""));
     QCOMPARE(toServerSql(QStringLiteral("SELECT CASE WHEN Name LIKE 'a' || ? THEN 1 END FROM Nalich")),
              QStringLiteral("SELECT CASE WHEN \"Name\" ILIKE 'a' || $1 ESCAPE '' THEN 1 END FROM \"Nalich\" ORDER BY \"Nalich\".\"ID\""));
+    // A pattern that opens a group of its own (a cast, a call, parentheses)
+    // gets its ESCAPE after the whole of it, never inside the group.
+    QCOMPARE(toServerSql(QStringLiteral("SELECT 1 FROM tabl WHERE NomFakt NOT LIKE 'L' || CAST(kod AS INTEGER) || '/%' AND ID=?")),
+             QStringLiteral("SELECT 1 FROM \"tabl\" WHERE \"NomFakt\" NOT ILIKE 'L' || CAST(\"kod\" AS bigint) || '/%' ESCAPE '' "
+                            "AND \"ID\"=$1"));
+    QCOMPARE(toServerSql(QStringLiteral("SELECT 1 FROM tabl WHERE (Marsh LIKE lower('L') || '/%') OR Marsh LIKE ('a' || ?)")),
+             QStringLiteral("SELECT 1 FROM \"tabl\" WHERE (\"Marsh\" ILIKE lower('L') || '/%' ESCAPE '') OR \"Marsh\" ILIKE "
+                            "('a' || $1) ESCAPE '' ORDER BY \"tabl\".\"Marsh\" NULLS FIRST, \"tabl\".\"ID\""));
     // SELECT DISTINCT … ORDER BY an expression not selected: GROUP BY.
     QCOMPARE(toServerSql(QStringLiteral("SELECT DISTINCT kod,ime FROM shof ORDER BY kod COLLATE BG, ime COLLATE BG")),
              QStringLiteral("SELECT \"kod\",\"ime\" FROM \"shof\" GROUP BY \"kod\", \"ime\" ORDER BY lower(\"kod\") "
@@ -140,6 +148,10 @@ void TestPgDialect::functionsAndOrderHintsAsTheServerHasThem()
     QCOMPARE(toServerSql(QStringLiteral("SELECT * FROM Sklad WHERE VidKol=? ORDER BY +Data, ID")),
              QStringLiteral("SELECT * FROM \"Sklad\" WHERE \"VidKol\"=$1 ORDER BY \"Data\" NULLS FIRST, \"ID\""));
     QCOMPARE(toServerSql(QStringLiteral("SELECT last_insert_rowid()")), QStringLiteral("SELECT lastval()"));
+    // length() of a number is the length of its text, as on SQLite.
+    QCOMPARE(toServerSql(QStringLiteral("SELECT length(Kol), LENGTH(Name || ?) FROM Sklad")),
+             QStringLiteral("SELECT length(CAST(\"Kol\" AS text)), LENGTH(CAST(\"Name\" || $1 AS text)) FROM \"Sklad\" "
+                            "ORDER BY \"Sklad\".\"ID\""));
     QCOMPARE(toServerSql(QStringLiteral("SELECT IFNULL(Broi, 0), ROUND(Edin), round(Edin, 2) FROM Nalich")),
              QStringLiteral("SELECT COALESCE(\"Broi\", 0), ROUND(\"Edin\", 0), round(\"Edin\", 2) FROM \"Nalich\" ORDER BY \"Nalich\".\"ID\""));
     QCOMPARE(toServerSql(QStringLiteral("SELECT max(Kol, ?), min(Kol), CAST(Kol AS INTEGER), CAST(? AS REAL) FROM Sklad")),
@@ -392,6 +404,9 @@ void TestPgDialect::functionsAndOperatorsGiveSqlitesResults()
         {"", QStringLiteral("SELECT 'a' || char(9) || char(1076, 1098), count(*) FROM (SELECT * FROM shof)"), {}},
         {"", QStringLiteral("SELECT ID, COALESCE(Data, ''), COALESCE(TimeMod, '') FROM tabl WHERE Data<>'' OR Data IS NULL"), {}},
         {"", QStringLiteral("SELECT count(*) FROM tabl WHERE COALESCE(Data, '')=''"), {}},
+        {"", QStringLiteral("SELECT ID, ime FROM shof WHERE kod NOT LIKE 'L' || CAST(ID AS INTEGER) || '/%'"), {}},
+        {"", QStringLiteral("SELECT ID FROM shof WHERE kod LIKE lower('A') || '%' OR ime LIKE ('а' || ?)"), {"н%"}},
+        {"", QStringLiteral("SELECT length(ID), length(kod), length(3.5), length(?), length(NULL) FROM shof"), {"Д'Арк"}},
     };
     for (const Case &c : forms) {
         const QString d = difference(onFile(file.conn(), c.sql, c.params), onServer(pg, c.sql, c.params), true);
