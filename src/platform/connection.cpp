@@ -412,13 +412,18 @@ namespace {
 // kelm.conf names a server: the program's data is then the server's. Any other
 // file opened as a main database (a restore's copy, a year copy, an archive) is
 // a file, whichever engine the office uses.
-bool isServersPlace(const QString &path)
+bool isFoldersOwnDatabase(const QString &path)
 {
     const DbConfig &config = mainDatabaseConfig();
-    if (!config.isServer() || config.filePath.isEmpty())
+    if (config.filePath.isEmpty())
         return false;
     const QString place = QFileInfo(config.filePath).absolutePath() + QStringLiteral("/Kelm.mdb");
     return QFileInfo(path).absoluteFilePath() == QFileInfo(place).absoluteFilePath();
+}
+
+bool isServersPlace(const QString &path)
+{
+    return mainDatabaseConfig().isServer() && isFoldersOwnDatabase(path);
 }
 
 } // namespace
@@ -432,6 +437,10 @@ void Connection::open(const QString &connStr)
     if (m_path.isEmpty())
         throw DbError(ErrFileNotFound, QStringLiteral("Няма посочен файл с данни."));
     m_main = mainDb;
+    // A kelm.conf that cannot be used never lets a program of the folder work
+    // on Kelm.mdb instead of the server it may have meant.
+    if (mainDb && !mainDatabaseConfig().problem.isEmpty() && isFoldersOwnDatabase(m_path))
+        throw DbError(ErrNotDatabase, mainDatabaseConfig().problem);
     if (mainDb && isServersPlace(m_path)) {
         m_backend = std::make_unique<PgConnection>(mainDatabaseConfig(), serverPassword());
         m_backend->open(m_path);

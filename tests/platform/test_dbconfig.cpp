@@ -1,5 +1,6 @@
 // kelm.conf: which database a program folder names, read where the folder is set.
 #include "common/globals.h"
+#include "platform/connection.h"
 #include "platform/dbconfig.h"
 
 #include <QFile>
@@ -117,6 +118,21 @@ void TestDbConfig::fileThatCannotBeUsedIsToldNeverTakenForKelmMdb()
         QVERIFY2(problem.contains(QString::fromUtf8(b.said)), qPrintable(problem));
         QVERIFY2(problem.contains(dir.filePath("kelm.conf")), qPrintable(problem));
     }
+
+    // Nor does the data layer open the folder's Kelm.mdb beside such a file; a
+    // copy of it elsewhere is still a file like any other.
+    createDatabaseFromSchema(gDbPath);
+    Connection conn;
+    try {
+        conn.open(gConnStr);
+        QFAIL("Kelm.mdb opened beside a kelm.conf that cannot be used");
+    } catch (const DbError &e) {
+        QVERIFY2(e.description().contains(dir.filePath("kelm.conf")), qPrintable(e.text()));
+    }
+    QTemporaryDir elsewhere;
+    QVERIFY(QFile::copy(gDbPath, elsewhere.filePath("Kelm.mdb")));
+    conn.open(QString(gConnStr).replace(gDbPath, elsewhere.filePath("Kelm.mdb")));
+    QVERIFY(conn.isOpen());
 }
 
 void TestDbConfig::connectionParametersCarryNoPassword()
