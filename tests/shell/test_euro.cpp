@@ -114,6 +114,7 @@ void TestEuroConversion::everyAmountByItsRuleThroughTheMenu()
 
     // Nothing but the amounts changed.
     QCOMPARE(storedContents(db.conn(), kAmountColumns), othersBefore);
+    QVERIFY(storedContents(db.conn()) != levaBefore);
 
     // Tariffs: divided and rounded half up to 6 decimals, bands and trips alike.
     const BandTariffs euroBands = BandTariffs::load(db.conn());

@@ -31,7 +31,7 @@ struct LevaSeed {
 // work in leva.
 LevaSeed seedLevaData(TestDb &db);
 
-// Every row of every table of the main database, each value as stored (numbers
+// Every row of every table of the program's schema, each value with its kind (numbers
 // to their last bit), tables and rows in a fixed order; columns named
 // "table.column" in except are left out.
 QString storedContents(kelm::Connection &conn, const QStringList &except = {});
