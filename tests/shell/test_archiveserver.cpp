@@ -365,9 +365,10 @@ void TestArchiveServer::aRefusedOrFailedRestoreLeavesTheServerAsItWas()
         {noAdmin, QStringLiteral("не съдържа администратор")},
         {badDate, QStringLiteral("Data: „31.03.2026“ – не е дата")},
     };
+    // The handler outlives the loop: the restores after it call it too.
+    int closed = 0;
+    setBeforeRestoreHandler([&closed] { return ++closed > 0; });
     for (const auto &[path, said] : refused) {
-        int closed = 0;
-        setBeforeRestoreHandler([&] { return ++closed > 0; });
         const ArchiveResult r = archiveRestoreFrom(path, [] { return true; });
         QVERIFY2(!r.ok, qPrintable(path));
         QVERIFY2(r.message.contains(said), qPrintable(r.message));
