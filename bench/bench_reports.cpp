@@ -77,15 +77,10 @@ int main(int argc, char **argv)
     }
     setProgramFolder(dir.path());
     // On the server (PGHOST and PGPORT given): the same trips moved there.
-    std::unique_ptr<bench::ServerDatabase> server;
-    if (bench::onServer()) {
-        server = std::make_unique<bench::ServerDatabase>();
-        if (!server->moveFrom(gDbPath, dir.path()))
-            return 1;
-        setProgramFolder(dir.path());
-        if (!mainDatabaseConfig().isServer())
-            return 1;
-    }
+    bool failed = false;
+    const std::unique_ptr<bench::ServerDatabase> server = bench::moveOntoServer(dir.path(), &failed);
+    if (failed)
+        return 1;
     bench::seedBenchCompany();
     const long baseKb = statusKb("VmRSS:");
 

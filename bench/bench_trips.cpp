@@ -170,16 +170,10 @@ int main(int argc, char **argv)
         std::printf("database of %d trips made in %lld ms\n", trips, t.elapsed());
     }
     // On the server: the same trips moved there, and the program folder names it.
-    std::unique_ptr<bench::ServerDatabase> server;
-    if (bench::onServer()) {
-        server = std::make_unique<bench::ServerDatabase>();
-        if (!server->moveFrom(gDbPath, dir.path()))
-            return 1;
-        setProgramFolder(dir.path());
-        if (!mainDatabaseConfig().isServer())
-            return 1;
-        std::printf("on the server: %s\n", qPrintable(mainDatabaseConfig().serverName()));
-    }
+    bool failed = false;
+    const std::unique_ptr<bench::ServerDatabase> server = bench::moveOntoServer(dir.path(), &failed);
+    if (failed)
+        return 1;
     MessageCapture quiet; // no box may wait for a click here
     Raw raw(gDbPath);
     QElapsedTimer t;

@@ -129,16 +129,11 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     setProgramFolder(dir.path());
     createDatabaseFromSchema(gDbPath);
-    std::unique_ptr<bench::ServerDatabase> server;
-    if (bench::onServer()) {
-        server = std::make_unique<bench::ServerDatabase>();
-        if (!server->moveFrom(gDbPath, dir.path()))
-            return 1;
-        setProgramFolder(dir.path());
-        if (!mainDatabaseConfig().isServer())
-            return 1;
-        std::printf("on the server: %s\n", qPrintable(mainDatabaseConfig().serverName()));
-    } else {
+    bool failed = false;
+    const std::unique_ptr<bench::ServerDatabase> server = bench::moveOntoServer(dir.path(), &failed);
+    if (failed)
+        return 1;
+    if (!server) {
         std::printf("on the file %s\n", qPrintable(gDbPath));
     }
 

@@ -8,6 +8,7 @@
 // throwaway cluster (eval "$(scripts/pg-cluster.sh start)"; export PGHOST PGPORT
 // PGUSER), never an office's server.
 
+#include "common/globals.h"
 #include "platform/dbconfig.h"
 #include "platform/pgdialect.h"
 #include "platform/pglink.h"
@@ -95,6 +96,29 @@ private:
     PgLink m_admin;
     QString m_name;
 };
+
+// On the server: the program folder's Kelm.mdb (the benchmark's data) moved onto
+// a database of the benchmark's own, and the folder read again so that the
+// program opens that database. Null on a file, and when the move failed, which
+// *failed then tells.
+inline std::unique_ptr<ServerDatabase> moveOntoServer(const QString &folder, bool *failed)
+{
+    *failed = false;
+    if (!onServer())
+        return nullptr;
+    auto server = std::make_unique<ServerDatabase>();
+    if (!server->moveFrom(gDbPath, folder)) {
+        *failed = true;
+        return nullptr;
+    }
+    setProgramFolder(folder);
+    if (!mainDatabaseConfig().isServer()) {
+        *failed = true;
+        return nullptr;
+    }
+    std::printf("on the server: %s\n", qPrintable(mainDatabaseConfig().serverName()));
+    return server;
+}
 
 // libpq alone on a connection of its own: the program's SQL text as the server
 // takes it (translated once, before timing), prepared once per text as the

@@ -4,6 +4,7 @@
 #include "platform/pgdialect.h"
 #include "platform/pgerrors.h"
 #include "platform/pgfunctions.h"
+#include "platform/pglink.h"
 #include "platform/pgschema.h"
 #include "platform/storedvalues.h"
 
@@ -261,17 +262,7 @@ void PgConnection::open(const QString &)
 
 void PgConnection::connect()
 {
-    auto params = pgConnectionParameters(m_config, "trevalon");
-    if (!m_password.isEmpty())
-        params.append(qMakePair(QByteArray("password"), m_password));
-    std::vector<const char *> keys, values;
-    for (const auto &p : params) {
-        keys.push_back(p.first.constData());
-        values.push_back(p.second.constData());
-    }
-    keys.push_back(nullptr);
-    values.push_back(nullptr);
-    m_conn = PQconnectdbParams(keys.data(), values.data(), 0);
+    m_conn = connectServer(m_config, "trevalon", m_password);
     if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) {
         const DbError e = pgConnectError(m_conn, m_config);
         PQfinish(m_conn);

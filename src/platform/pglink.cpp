@@ -8,12 +8,11 @@
 
 namespace kelm {
 
-PgLink::PgLink(const DbConfig &config, const QByteArray &applicationName, const QByteArray &password)
-    : m_config(config)
+pg_conn *connectServer(const DbConfig &config, const QByteArray &applicationName, const QByteArray &password)
 {
     auto params = pgConnectionParameters(config, applicationName);
     if (!password.isEmpty())
-        params.append(qMakePair(QByteArray("password"), QByteArray(password)));
+        params.append(qMakePair(QByteArray("password"), password));
     std::vector<const char *> keys, values;
     for (const auto &p : params) {
         keys.push_back(p.first.constData());
@@ -21,7 +20,13 @@ PgLink::PgLink(const DbConfig &config, const QByteArray &applicationName, const 
     }
     keys.push_back(nullptr);
     values.push_back(nullptr);
-    m_conn = PQconnectdbParams(keys.data(), values.data(), 0);
+    return PQconnectdbParams(keys.data(), values.data(), 0);
+}
+
+PgLink::PgLink(const DbConfig &config, const QByteArray &applicationName, const QByteArray &password)
+    : m_config(config)
+{
+    m_conn = connectServer(config, applicationName, password);
     if (!m_conn)
         throw PgError(QStringLiteral("Няма памет за връзка със сървъра (%1).").arg(config.serverName()));
     if (PQstatus(m_conn) != CONNECTION_OK) {

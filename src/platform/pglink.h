@@ -53,6 +53,11 @@ struct PgValue {
 };
 using PgRow = QList<PgValue>;
 
+// A libpq connection to the configured server, the typed password added when
+// given (else libpq looks in ~/.pgpass or PGPASSFILE). The caller checks its
+// status and finishes it; null only when libpq had no memory.
+pg_conn *connectServer(const DbConfig &config, const QByteArray &applicationName, const QByteArray &password);
+
 class PgLink {
 public:
     // Connects; a password libpq cannot find (~/.pgpass, PGPASSFILE) is taken

@@ -275,10 +275,10 @@ void copyOver(const QString &from, const QString &to, const QString &shownFrom)
         throw fail(dst.h, to);
 }
 
-// Whether the trips of a year copy are all still in Kelm.mdb, so that the copy
-// holds nothing Kelm.mdb lacks. A trip's number is never given again: the
-// copy's last trip tells it.
-bool yearStillInKelm(const QString &copy)
+// Whether the trips of a year copy are all still in the program's data
+// (Kelm.mdb, or the server the folder names), so that the copy holds nothing the
+// data lacks. A trip's number is never given again: the copy's last trip tells it.
+bool yearStillInData(const QString &copy)
 {
     try {
         Connection c;
@@ -549,25 +549,6 @@ void writeNewCopyWith(const QString &path, const std::function<void(const QStrin
         throw DbError(ErrSql, QStringLiteral("„%1“: %2").arg(path, why));
 }
 
-// Whether the trips of a year copy are all still on the server (see yearStillInKelm).
-bool yearStillOnServer(const QString &copy)
-{
-    try {
-        Connection c;
-        c.open(connStrFor(copy));
-        const QVariant last = c.scalar(QStringLiteral("SELECT max(ID) FROM tabl"));
-        c.close();
-        if (last.isNull())
-            return true;
-        const std::unique_ptr<PgLink> pg = serverLink();
-        return pg->scalar(QStringLiteral("SELECT count(*) FROM \"tabl\" WHERE \"ID\" = $1"), {last}).text == "1";
-    } catch (const DbError &) {
-        return false;
-    } catch (const PgError &) {
-        return false;
-    }
-}
-
 // The year closing of an office on a server: the writers' lock is taken first
 // and held until the trips are deleted, and the copy is read, in a connection of
 // its own, from a snapshot taken while the lock is held: a trip another copy
@@ -603,7 +584,7 @@ ArchiveResult closeServerYear(const QDate &today)
         // The transaction ends with its connection. A copy of trips that are
         // still on the server goes: the next try writes the year's one copy.
         r.message = QStringLiteral("Курсовете не са изтрити.\r%1").arg(e.text());
-        if (!copy.isEmpty() && !(yearStillOnServer(copy) && QFile::remove(copy)))
+        if (!copy.isEmpty() && !(yearStillInData(copy) && QFile::remove(copy)))
             r.message += QStringLiteral("\rКопието на годината е записано в „%1“.").arg(copy);
         return r;
     }
@@ -672,7 +653,7 @@ ArchiveResult closeYear(const QDate &today)
         // trips that are still in Kelm.mdb goes: the next try writes the year's
         // one copy under its own name.
         r.message = QStringLiteral("Курсовете не са изтрити.\r%1").arg(e.text());
-        if (!copy.isEmpty() && !(yearStillInKelm(copy) && QFile::remove(copy)))
+        if (!copy.isEmpty() && !(yearStillInData(copy) && QFile::remove(copy)))
             r.message += QStringLiteral("\rКопието на годината е записано в „%1“.").arg(copy);
         return r;
     }
